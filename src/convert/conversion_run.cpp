@@ -1,0 +1,72 @@
+#include "convert/conversion_run.h"
+
+#include "convert/translate.h"
+#include "runtime/text.h"
+#include "runtime/text_file.h"
+
+#include <string>
+
+namespace tagshift::convert {
+
+namespace {
+
+using runtime::Console;
+
+void showConversionTitle(Console &console, std::string_view sourceName,
+                         std::string_view destinationName) {
+  console.clear();
+  console.setColours(7, 0);
+  console.writeLine();
+  console.writeLine(kConversionCreditLine);
+  console.writeLine();
+  console.setColours(14, 0);
+  console.write("TAGSHIFT");
+  console.setColours(7, 0);
+  console.write(" actually converting ");
+  console.setColours(11, 0);
+  console.write(sourceName);
+  console.setColours(7, 0);
+  console.write(" to ");
+  console.setColours(10, 0);
+  console.writeLine(destinationName);
+}
+
+void convertLines(runtime::InputTextFile &source, runtime::OutputTextFile &destination,
+                  MacroForm form) {
+  // Reused for every line, so that converting allocates nothing per line.
+  std::string line;
+  std::string converted;
+  line.reserve(runtime::kMaxTextLength);
+  converted.reserve(runtime::kMaxTextLength);
+  bool ended = false;
+  while (!ended) {
+    source.readLine(line);
+    ended = source.atEnd();
+    if (line.empty()) {
+      destination.writeLine({});
+      continue;
+    }
+    translateLine(line, form, converted);
+    destination.writeLine(converted);
+  }
+}
+
+} // namespace
+
+void runConversion(Console &console, MacroForm form, std::string_view sourceName,
+                   std::string_view destinationName) {
+  showConversionTitle(console, sourceName, destinationName);
+  // The source is opened first, so that a missing source leaves no
+  // destination behind.
+  runtime::InputTextFile source(sourceName);
+  runtime::OutputTextFile destination(destinationName, source.identity());
+  console.setColours(7, 0);
+  console.writeLine();
+  convertLines(source, destination, form);
+  destination.close();
+  source.close();
+  console.writeLine("Done!");
+  console.writeLine();
+}
+
+} // namespace tagshift::convert

@@ -1,0 +1,29 @@
+// Line translation: every control code of a line replaced by its macro.
+#pragma once
+
+#include "convert/macro_table.h"
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace tagshift::convert {
+
+inline constexpr std::string_view kTranslationErrorMessage =
+    "ERROR in translation table, please inform author";
+
+// A control code that the macro table lacks: it ends the run with the
+// program's own message, and the line is not written.
+class TranslationError : public std::exception {
+public:
+  const char *what() const noexcept override { return "control code missing from the table"; }
+};
+
+// Rewrites one line (without its line end) into `out`: each code byte and
+// the selector after it become the code's macro; every other byte is kept.
+// What a macro brings in is not scanned again. Raises TranslationError for a
+// code the table lacks (a code byte at the end of the line included), and
+// run-time error 5 when the result would outgrow the longest string.
+void translateLine(std::string_view line, MacroForm form, std::string &out);
+
+} // namespace tagshift::convert

@@ -1,0 +1,70 @@
+#include "frontend/program.h"
+
+#include "convert/conversion_run.h"
+#include "convert/translate.h"
+#include "frontend/command_line.h"
+#include "frontend/help_screen.h"
+#include "runtime/report.h"
+
+#include <new>
+
+namespace tagshift::frontend {
+
+namespace {
+
+ExitStatus refuse(runtime::Console &console, std::string_view message) {
+  console.writeLine(message);
+  return ExitStatus::CommandRefused;
+}
+
+ExitStatus start(runtime::Console &console, std::string_view rawTail) {
+  console.clear();
+  console.writeLine();
+  console.writeLine();
+  const CommandDecision decision = decideCommand(readCommandTail(rawTail));
+  switch (decision.request) {
+  case Request::Usage:
+    return refuse(console, kUsageLine);
+  case Request::ExtensionError:
+    return refuse(console, kExtensionMessage);
+  case Request::PathError:
+    return refuse(console, kPathMessage);
+  case Request::Help:
+    showHelpScreen(console);
+    return ExitStatus::Success;
+  case Request::Convert:
+    break;
+  }
+  convert::runConversion(console, decision.form, decision.sourceName, decision.destinationName);
+  return ExitStatus::Success;
+}
+
+void showTranslationError(runtime::Console &console) {
+  console.writeLine();
+  console.setColours(12, 0);
+  console.writeLine(convert::kTranslationErrorMessage);
+  console.writeLine();
+  console.setColours(7, 0);
+}
+
+} // namespace
+
+ExitStatus runProgram(runtime::Console &console, std::string_view rawTail) {
+  // The files of the run are closed, their buffers written out, before any
+  // of these handlers runs.
+  try {
+    return start(console, rawTail);
+  } catch (const convert::TranslationError &) {
+    showTranslationError(console);
+    return ExitStatus::TranslationError;
+  } catch (const runtime::RunTimeError &error) {
+    runtime::reportRunTimeError(console, error);
+    return ExitStatus::RunTimeError;
+  } catch (const std::bad_alloc &) {
+    runtime::reportRunTimeError(console, runtime::RunTimeError(runtime::ErrorNumber::OutOfStringSpace,
+                                                               runtime::ErrorSite::StringSpace));
+    return ExitStatus::RunTimeError;
+  }
+}
+
+} // namespace tagshift::frontend

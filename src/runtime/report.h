@@ -1,0 +1,16 @@
+// The run-time error report a run ends with when a run-time error is raised.
+#pragma once
+
+#include "runtime/console.h"
+#include "runtime/run_time_error.h"
+
+namespace tagshift::runtime {
+
+inline constexpr std::string_view kPressAnyKey = "Beliebige Taste zum Fortsetzen dr\x81"
+                                                 "cken";
+
+// Writes the report to standard output and, when keyboard and screen are the
+// terminal, waits for a key press.
+void reportRunTimeError(Console &console, const RunTimeError &error);
+
+} // namespace tagshift::runtime

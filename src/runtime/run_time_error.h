@@ -1,0 +1,69 @@
+// Run-time errors: the numbered failures of file and string operations, and
+// the report that the program ends with when one is raised.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace tagshift::runtime {
+
+// The error numbers this program can meet.
+enum class ErrorNumber : std::uint8_t {
+  IllegalFunctionCall = 5,
+  OutOfStringSpace = 14,
+  DeviceFault = 25,
+  FileNotFound = 53,
+  DeviceIoError = 57,
+  DiskFull = 61,
+  InputPastEnd = 62,
+  BadFileName = 64,
+  TooManyFiles = 67,
+  DeviceUnavailable = 68,
+  PermissionDenied = 70,
+  DiskNotReady = 71,
+  DiskMediaError = 72,
+  PathFileAccessError = 75,
+  PathNotFound = 76,
+};
+
+// The operation that failed. Each has a fixed location in the report, so
+// that the same failure reads the same from run to run.
+enum class ErrorSite : std::uint8_t {
+  ResolveName,
+  OpenSource,
+  OpenDestination,
+  ReadSource,
+  WriteDestination,
+  CloseSource,
+  CloseDestination,
+  ReadLine,
+  JoinText,
+  StringSpace,
+};
+
+class RunTimeError : public std::exception {
+public:
+  RunTimeError(ErrorNumber number, ErrorSite site) : number_(number), site_(site) {}
+
+  ErrorNumber number() const { return number_; }
+  ErrorSite site() const { return site_; }
+  const char *what() const noexcept override { return "run-time error"; }
+
+private:
+  ErrorNumber number_;
+  ErrorSite site_;
+};
+
+// The German text of an error number, as code page 437 bytes.
+std::string_view errorText(ErrorNumber number);
+
+// "ssss:oooo", the location shown for a failing operation.
+std::string errorLocation(ErrorSite site);
+
+// The report's one line of text, without its line ends: the error text,
+// " in Modul TAGSHIFT an Adresse " and the location.
+std::string reportLine(const RunTimeError &error);
+
+} // namespace tagshift::runtime

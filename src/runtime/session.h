@@ -1,0 +1,24 @@
+// The process-wide settings a run holds from start to stop: break checking
+// off, and signals that must not cost the terminal or the output.
+#pragma once
+
+#include <csignal>
+
+namespace tagshift::runtime {
+
+class Session {
+public:
+  // Ctrl-C and Ctrl-\ are ignored; a broken pipe and a file-size limit
+  // become write errors; SIGTERM and SIGHUP leave the terminal usable.
+  Session();
+  Session(const Session &) = delete;
+  Session &operator=(const Session &) = delete;
+  // Restores break checking as it was found.
+  ~Session();
+
+private:
+  struct sigaction interruptAction_ {};
+  struct sigaction quitAction_ {};
+};
+
+} // namespace tagshift::runtime
