@@ -1,0 +1,139 @@
+#include "runtime/run_time_error.h"
+#include "runtime/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace tagshift::runtime {
+namespace {
+
+// Hands out a text in blocks of a chosen size, as short reads would.
+class MemorySource : public ByteBlockSource {
+public:
+  MemorySource(std::string text, std::size_t blockSize)
+      : text_(std::move(text)), blockSize_(blockSize) {}
+
+  std::size_t readBlock(char *buffer, std::size_t capacity) override {
+    const std::size_t count = std::min({capacity, blockSize_, text_.size() - position_});
+    std::copy_n(text_.data() + position_, count, buffer);
+    position_ += count;
+    ++reads_;
+    return count;
+  }
+  std::size_t consumed() const { return position_; }
+
+private:
+  std::string text_;
+  std::size_t blockSize_;
+  std::size_t position_ = 0;
+  int reads_ = 0;
+};
+
+// Reads lines the way the conversion run does: read, then test for the end.
+std::vector<std::string> linesOf(const std::string &text, std::size_t blockSize) {
+  MemorySource source(text, blockSize);
+  LineReader reader(source);
+  std::vector<std::string> lines;
+  std::string line;
+  do {
+    reader.readLine(line);
+    lines.push_back(line);
+  } while (!reader.atEnd());
+  return lines;
+}
+
+std::string bytes(std::string_view text) { return std::string(text); }
+
+struct ReaderCase {
+  const char *rule;
+  std::string text;
+  std::vector<std::string> lines;
+};
+
+const ReaderCase kCases[] = {
+    {"CR LF lines", "a\r\nb\r\n", {"a", "b"}},
+    {"a Ctrl-Z and more after the last CR LF", "a\r\nb\r\n\x1a\r\nSAUCE00", {"a", "b"}},
+    {"CR LF CR LF at the end gives one empty line", "a\r\n\r\n", {"a", ""}},
+    {"a last line without a CR", "a\r\nb", {"a", "b"}},
+    {"CR LF LF: the second LF begins a line", "a\r\n\n", {"a", "\n"}},
+    {"a Ctrl-Z inside a line ends the text", "a\r\nbc\x1a"
+                                             "de\r\nf",
+     {"a", "bc"}},
+    {"LF-only line ends read as one line", "a\nb\nc\n", {"a\nb\nc\n"}},
+    {"LF CR never ends a line", "a\n\rb\n\rc\r\n", {"a\n\rb\n\rc"}},
+    {"a CR after LF CR ends it", "a\n\r\rb", {"a\n\r", "b"}},
+    {"lone CRs end lines", "a\rb\rc", {"a", "b", "c"}},
+    {"only one LF belongs to a line end", "a\r\n\nb\r\n", {"a", "\nb"}},
+    {"LF CR as line ends after a first CR LF", "x\r\n\n\ry\n\r", {"x", "\n\ry\n\r"}},
+    {"NULs are dropped", bytes({"\0a\0\0b\0\r\n\0c", 11}), {"ab", "c"}},
+    {"a file of one empty line", "\r\n", {""}},
+    {"a NUL left after the last line is still a byte", bytes({"a\r\n\0", 4}), {"a", ""}},
+    {"the byte after a CR is looked at as it is", bytes({"a\r\0\nb", 5}), {"a", "\nb"}},
+    {"a Ctrl-Z right after a CR", "a\r\x1a\n", {"a"}},
+    {"control bytes and high bytes stay", "\x1b[0m\x06"
+                                          "A\x0b\xff\r\n",
+     {"\x1b[0m\x06"
+      "A\x0b\xff"}},
+};
+
+TEST(LineReader, SplitsLinesAsTheRulesSayInAnyBlockSize) {
+  for (const auto &c : kCases) {
+    for (const std::size_t blockSize : {kFileBufferSize, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+      SCOPED_TRACE(std::string(c.rule) + ", blocks of " + std::to_string(blockSize));
+      EXPECT_EQ(linesOf(c.text, blockSize), c.lines);
+    }
+  }
+}
+
+TEST(LineReader, LineEndsSplitAcrossTheBufferBoundary) {
+  // The CR is the 512th byte, its LF the first of the next block.
+  const std::string first(511, 'x');
+  const std::string text = first + "\r\n" + "y\r\n";
+  EXPECT_EQ(linesOf(text, kFileBufferSize), (std::vector<std::string>{first, "y"}));
+  // An LF CR pair split the same way.
+  const std::string joined = std::string(511, 'x') + "\n\rz\r\n";
+  EXPECT_EQ(linesOf(joined, kFileBufferSize),
+            (std::vector<std::string>{std::string(511, 'x') + "\n\rz"}));
+}
+
+ErrorNumber firstReadError(const std::string &text) {
+  MemorySource source(text, kFileBufferSize);
+  LineReader reader(source);
+  std::string line;
+  try {
+    reader.readLine(line);
+  } catch (const RunTimeError &error) {
+    return error.number();
+  }
+  return ErrorNumber{};
+}
+
+TEST(LineReader, AskingForALineOfAnEmptyTextIsInputPastEnd) {
+  EXPECT_EQ(firstReadError(""), ErrorNumber::InputPastEnd);
+  EXPECT_EQ(firstReadError("\x1a"
+                           "after"),
+            ErrorNumber::InputPastEnd);
+}
+
+TEST(LineReader, ALineReachingTheLongestStringIsAnIllegalFunctionCall) {
+  const std::string longest(32766, 'x');
+  EXPECT_EQ(linesOf(longest + "\r\n", kFileBufferSize), std::vector<std::string>{longest});
+  EXPECT_EQ(firstReadError(longest + "x\r\n"), ErrorNumber::IllegalFunctionCall);
+  EXPECT_EQ(firstReadError(std::string(40000, 'x')), ErrorNumber::IllegalFunctionCall);
+}
+
+TEST(LineReader, NothingAfterACtrlZIsRead) {
+  const std::string text = "a\r\n\x1a" + std::string(5000, 'z');
+  MemorySource source(text, kFileBufferSize);
+  LineReader reader(source);
+  std::string line;
+  reader.readLine(line);
+  EXPECT_TRUE(reader.atEnd());
+  EXPECT_TRUE(reader.atEnd());
+  EXPECT_EQ(source.consumed(), kFileBufferSize); // one block, nothing more
+}
+
+} // namespace
+} // namespace tagshift::runtime
