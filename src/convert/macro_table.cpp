@@ -101,10 +101,11 @@ constexpr std::array<MacroEntry, kMacroCount> kTable{{
 // The entry number of each two-byte key, indexed by the code byte's set
 // (Ctrl-F 0, Ctrl-K 1) and the selector. Built once, at compile time, by the
 // same first-match walk that a search from entry 1 makes.
-using KeyIndex = std::array<std::uint8_t, 2 * 256>;
+constexpr std::size_t kSelectorCount = 256;
+using KeyIndex = std::array<std::uint8_t, 2 * kSelectorCount>;
 
 constexpr std::size_t keySlot(char codeByte, char selector) {
-  return (codeByte == kCtrlK ? 256U : 0U) + static_cast<unsigned char>(selector);
+  return (codeByte == kCtrlK ? kSelectorCount : 0) + static_cast<unsigned char>(selector);
 }
 
 constexpr KeyIndex buildKeyIndex() {

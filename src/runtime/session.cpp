@@ -2,6 +2,9 @@
 
 #include "runtime/console.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace tagshift::runtime {
 
 namespace {
@@ -34,9 +37,20 @@ void restoreTerminalOn(int signalNumber) {
   sigaction(signalNumber, &action, nullptr);
 }
 
+// A standard descriptor that was closed at start would be the next file
+// opened: the destination, say, which console texts would then land in.
+void keepStandardDescriptorsTaken() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && ::open("/dev/null", O_RDWR) != fd) {
+      return;
+    }
+  }
+}
+
 } // namespace
 
 Session::Session() {
+  keepStandardDescriptorsTaken();
   ignore(SIGINT, &interruptAction_);
   ignore(SIGQUIT, &quitAction_);
   ignore(SIGPIPE, nullptr);

@@ -8,8 +8,8 @@ namespace tagshift::runtime {
 
 class Session {
 public:
-  // Ctrl-C and Ctrl-\ are ignored; a broken pipe and a file-size limit
-  // become write errors; SIGTERM and SIGHUP leave the terminal usable.
+  // Closed standard descriptors are taken by /dev/null; Ctrl-C and Ctrl-\ are ignored; a broken
+  // pipe and a file-size limit become write errors; SIGTERM and SIGHUP leave the terminal usable.
   Session();
   Session(const Session &) = delete;
   Session &operator=(const Session &) = delete;

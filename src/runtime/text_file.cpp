@@ -82,11 +82,8 @@ bool LineReader::atEnd() {
   if (textEnded_) {
     return true;
   }
-  if (position_ == length_ && !refill()) {
-    textEnded_ = true;
-  } else if (buffer_[position_] == kEndOfText) {
-    textEnded_ = true;
-  }
+  const bool nothingLeft = position_ == length_ && !refill();
+  textEnded_ = nothingLeft || buffer_[position_] == kEndOfText;
   return textEnded_;
 }
 
