@@ -1,0 +1,180 @@
+#include "e2e_support.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tagshift::e2e {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kShownContext = 24;
+constexpr std::size_t kShownWhole = 400;
+
+std::string line(std::string_view text) {
+  return std::string(text) + std::string(kLineEnd);
+}
+
+std::string rule() {
+  return line(std::string(79, '='));
+}
+
+std::string indented(std::string_view text) {
+  return line(std::string(33, ' ') + std::string(text));
+}
+
+std::string reportLine(Report report) {
+  return std::string(kLineEnd) + std::string(report.text) + " in Modul TAGSHIFT an Adresse " +
+         std::string(report.location) + std::string(kLineEnd);
+}
+
+std::string escaped(std::string_view bytes) {
+  std::string shown;
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (byte == '\\') {
+      shown += "\\\\";
+    } else if (value >= 32 && value < 127) {
+      shown += byte;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", value);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+std::string window(std::string_view bytes, std::size_t offset) {
+  const std::size_t start = offset > kShownContext ? offset - kShownContext : 0;
+  return "\"" + escaped(bytes.substr(start, 2 * kShownContext)) + "\"";
+}
+
+std::string shownWhole(std::string_view bytes) {
+  if (bytes.size() <= kShownWhole) {
+    return "\"" + escaped(bytes) + "\"";
+  }
+  return "\"" + escaped(bytes.substr(0, kShownWhole)) + "\"... (" + std::to_string(bytes.size()) +
+         " bytes)";
+}
+
+} // namespace
+
+std::string formArgument(MacroForm form) {
+  return form == MacroForm::Long ? "LF" : "SF";
+}
+
+namespace screen {
+
+std::string commandLineMessage(std::string_view message) {
+  return std::string(kLineEnd) + std::string(kLineEnd) + line(message);
+}
+
+std::string helpScreen() {
+  std::string text = std::string(kLineEnd) + std::string(kLineEnd);
+  text += line("TAGSHIFT to Concord macro converter for BBS display files Version 2.01 Gamma-4");
+  text += line("");
+  text += rule();
+  text += line("TAGSHIFT converts SuperBBS macros in ANSI Files to CONCORD macros.");
+  text += line("");
+  text += line("The source *.ANS file is read linewise, converted and written back to the new");
+  text += line("destination file with the extension .CVT (convert). Just rename them afterwards");
+  text += line("");
+  text += rule();
+  text += line("Call the programm with: TAGSHIFT xx ANSIFILE  (file without path & extension)");
+  text += line("");
+  text += indented("xx is for the kind of macro output.");
+  text += indented("SF = Shortform (a little bit cryptic)");
+  text += indented("LF = Longform (as described in the manual)");
+  text += line("");
+  text += rule();
+  text += line("TAGSHIFT's 'Sub-Version' Number (after the Dot) reflects the concord version it");
+  text += line("depends on. So THIS is version 2 of TAGSHIFT, depending Concord V.01-Gamma 4");
+  return text;
+}
+
+std::string conversionTitle(std::string_view sourceName, std::string_view destinationName) {
+  // The command line's two empty lines, then the run clears the screen
+  // (which leaves nothing on redirected output) and writes its title.
+  std::string text = std::string(kLineEnd) + std::string(kLineEnd);
+  text += line("");
+  text += line("TAGSHIFT Version 2.01 Gamma-4 - display file macro converter");
+  text += line("");
+  text += line("TAGSHIFT actually converting " + std::string(sourceName) + " to " +
+               std::string(destinationName));
+  return text;
+}
+
+std::string conversionDone(std::string_view sourceName, std::string_view destinationName) {
+  return conversionTitle(sourceName, destinationName) + line("") + line("Done!") + line("");
+}
+
+std::string translationError(std::string_view sourceName, std::string_view destinationName) {
+  return conversionTitle(sourceName, destinationName) + line("") + line("") +
+         line("ERROR in translation table, please inform author") + line("");
+}
+
+std::string failedOpening(std::string_view sourceName, std::string_view destinationName,
+                          Report report) {
+  return conversionTitle(sourceName, destinationName) + reportLine(report);
+}
+
+std::string failedConverting(std::string_view sourceName, std::string_view destinationName,
+                             Report report) {
+  return conversionTitle(sourceName, destinationName) + line("") + reportLine(report);
+}
+
+} // namespace screen
+
+::testing::AssertionResult sameBytes(std::string_view expected, std::string_view actual) {
+  if (expected == actual) {
+    return ::testing::AssertionSuccess();
+  }
+  const auto mismatch =
+      std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+  const auto offset = static_cast<std::size_t>(mismatch.first - expected.begin());
+  return ::testing::AssertionFailure() << "expected " << expected.size() << " bytes, got "
+                                       << actual.size() << "; first difference at offset " << offset
+                                       << "\n  expected around it: " << window(expected, offset)
+                                       << "\n  actual around it:   " << window(actual, offset);
+}
+
+::testing::AssertionResult endedWith(const ProgramRun &run, int status) {
+  if (run.exitedNormally && run.exitStatus == status && run.standardError.empty()) {
+    return ::testing::AssertionSuccess();
+  }
+  auto failure = ::testing::AssertionFailure();
+  if (run.timedOut) {
+    failure << "timed out; ";
+  }
+  if (run.exitedNormally) {
+    failure << "exit status " << run.exitStatus << " (expected " << status << ")";
+  } else {
+    failure << "killed by signal " << run.terminatingSignal << " (expected exit status " << status
+            << ")";
+  }
+  return failure << "\n  stdout: " << shownWhole(run.standardOutput)
+                 << "\n  stderr: " << shownWhole(run.standardError);
+}
+
+std::vector<std::string> entriesOf(const std::filesystem::path &directory) {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ProgramRun ProgramTest::run(const std::vector<std::string> &arguments) const {
+  return runIn(directory_.path(), arguments);
+}
+
+ProgramRun ProgramTest::runIn(const std::filesystem::path &directory,
+                              const std::vector<std::string> &arguments) const {
+  RunOptions options;
+  options.workingDirectory = directory;
+  return runProgram(kProgram, arguments, options);
+}
+
+} // namespace tagshift::e2e

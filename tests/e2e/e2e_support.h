@@ -1,0 +1,126 @@
+// What the end-to-end tests share: the program's texts as its user sees
+// them on redirected standard output, its exit statuses, and a fixture that
+// runs it in a fresh directory.
+#pragma once
+
+#include "program_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tagshift::e2e {
+
+inline const std::filesystem::path kProgram = TAGSHIFT_BINARY;
+inline const std::filesystem::path kCorpus = TAGSHIFT_CORPUS_DIR;
+
+enum ExitStatus : int {
+  kDone = 0,              // "Done!" or the help screen
+  kRefused = 1,           // the usage line or a name error
+  kTranslationFailed = 2, // a control code the table lacks
+  kRunTimeError = 3,      // the run-time error report
+};
+
+enum class MacroForm { Long, Short };
+
+// "LF" or "SF", the first argument that selects the form.
+std::string formArgument(MacroForm form);
+
+// The run-time error report's line: its German text (code page 437 bytes)
+// and the fixed location of the failing operation.
+struct Report {
+  std::string_view text;
+  std::string_view location;
+};
+
+namespace error_text {
+inline constexpr std::string_view kIllegalFunctionCall = "Unzul\x84ssiger Funktionsaufruf";
+inline constexpr std::string_view kFileNotFound = "Datei nicht gefunden";
+inline constexpr std::string_view kDiskFull = "Diskette/Festplatte voll";
+inline constexpr std::string_view kInputPastEnd = "Eingabe nach Dateiende";
+inline constexpr std::string_view kBadFileName = "Unzul\x84ssiger Dateiname";
+inline constexpr std::string_view kDeviceUnavailable = "Ger\x84t nicht verf\x81gbar";
+inline constexpr std::string_view kPathFileAccess = "Pfad-/Datei-Zugriffsfehler";
+inline constexpr std::string_view kPathNotFound = "Pfad nicht gefunden";
+inline constexpr std::string_view kTooManyFiles = "Zu viele Dateien";
+inline constexpr std::string_view kPermissionDenied = "Zugriff nicht gestattet";
+} // namespace error_text
+
+// Where each failing operation is reported, the same from run to run.
+namespace error_location {
+inline constexpr std::string_view kResolveName = "1F3A:0126";
+inline constexpr std::string_view kOpenSource = "1F3A:0152";
+inline constexpr std::string_view kOpenDestination = "1F3A:0178";
+inline constexpr std::string_view kReadLine = "1F3A:01D8";
+inline constexpr std::string_view kWriteDestination = "1F3A:0236";
+inline constexpr std::string_view kJoinText = "1F3A:0412";
+} // namespace error_location
+
+// Standard output when it is not the console: only the texts, each line end
+// as CR LF, no clearing and no colours.
+namespace screen {
+inline constexpr std::string_view kUsageLine = "Call: TAGSHIFT xx FILENAME  or  TAGSHIFT /?";
+inline constexpr std::string_view kExtensionMessage =
+    "Please don't call the filename with extension";
+inline constexpr std::string_view kPathMessage = "Please don't include Pathnames in command";
+
+// A message of the command line, on the screen's third line.
+std::string commandLineMessage(std::string_view message);
+std::string helpScreen();
+
+// The conversion screen up to the line with the two names.
+std::string conversionTitle(std::string_view sourceName, std::string_view destinationName);
+std::string conversionDone(std::string_view sourceName, std::string_view destinationName);
+std::string translationError(std::string_view sourceName, std::string_view destinationName);
+// A report raised while a file is opened, before the conversion begins.
+std::string failedOpening(std::string_view sourceName, std::string_view destinationName,
+                          Report report);
+// A report raised while lines are read, converted or written.
+std::string failedConverting(std::string_view sourceName, std::string_view destinationName,
+                             Report report);
+} // namespace screen
+
+// Shows a table row by its rule in test output, instead of its raw bytes.
+// A test file's unnamed namespace brings it in with a using-declaration, so
+// that GoogleTest finds it for the rows defined there.
+template <typename Row>
+requires requires(const Row &row) {
+  std::string_view(row.rule);
+}
+void PrintTo(const Row &row, std::ostream *out) {
+  *out << row.rule;
+}
+
+// Equal bytes, or a message with the two sizes and the first difference,
+// shown with control and high bytes escaped.
+::testing::AssertionResult sameBytes(std::string_view expected, std::string_view actual);
+
+// The program ended by itself with `status` and wrote nothing to standard
+// error; otherwise a message with what it printed.
+::testing::AssertionResult endedWith(const ProgramRun &run, int status);
+
+// The names in a directory, sorted.
+std::vector<std::string> entriesOf(const std::filesystem::path &directory);
+
+// A test that runs the program in its own temporary directory.
+class ProgramTest {
+protected:
+  ProgramRun run(const std::vector<std::string> &arguments) const;
+  ProgramRun runIn(const std::filesystem::path &directory,
+                   const std::vector<std::string> &arguments) const;
+
+  std::filesystem::path file(std::string_view name) const { return directory_.path() / name; }
+  void put(std::string_view name, std::string_view bytes) const { writeFile(file(name), bytes); }
+  std::string contents(std::string_view name) const { return readFile(file(name)); }
+  std::vector<std::string> entries() const { return entriesOf(directory_.path()); }
+  const std::filesystem::path &directory() const { return directory_.path(); }
+
+private:
+  TemporaryDirectory directory_;
+};
+
+} // namespace tagshift::e2e

@@ -1,0 +1,546 @@
+// Failures a real file system gives, each ending in the run-time error
+// report with its exact line and exit status 3.
+#include "e2e_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace tagshift::e2e {
+namespace {
+
+using e2e::PrintTo;
+
+namespace fs = std::filesystem;
+using namespace error_location;
+using namespace error_text;
+
+constexpr std::size_t kLongestString = 32767;
+constexpr std::string_view kSource = "\x1b[0mkept \x06"
+                                     "A\r\n";
+constexpr std::string_view kNameCode = "\x06"
+                                       "A";
+constexpr std::string_view kSourceConverted = "\x1b[0mkept @NAME@\r\n";
+
+// The regular files of a directory with their bytes, and every entry's
+// name: what a failed open must leave as it was.
+struct DirectoryState {
+  std::vector<std::string> names;
+  std::map<std::string, std::string> regularFiles;
+
+  bool operator==(const DirectoryState &) const = default;
+};
+
+DirectoryState stateOf(const fs::path &directory) {
+  DirectoryState state;
+  state.names = entriesOf(directory);
+  for (const auto &entry : fs::directory_iterator(directory)) {
+    // Links are not followed: one of them leads to /dev/full.
+    if (entry.symlink_status().type() != fs::file_type::regular) {
+      continue;
+    }
+    std::string &bytes = state.regularFiles[entry.path().filename().string()];
+    try {
+      bytes = readFile(entry.path());
+    } catch (const std::runtime_error &) {
+      bytes = "(unreadable)";
+    }
+  }
+  return state;
+}
+
+void putSource(const fs::path &directory) {
+  writeFile(directory / "WELCOME.ANS", kSource);
+}
+
+// A line of `length` bytes with the one line before it.
+std::string sourceWithLineOf(std::size_t length, std::string_view lineEnd) {
+  return std::string(kSource) + std::string(length, 'x') + std::string(lineEnd);
+}
+
+std::string repeated(std::string_view text, std::size_t count) {
+  std::string result;
+  for (std::size_t i = 0; i < count; ++i) {
+    result += text;
+  }
+  return result;
+}
+
+// A line whose conversion is `convertedLength` bytes long: each Ctrl-F A
+// grows into the six bytes of "@NAME@".
+std::string lineConvertingTo(std::size_t convertedLength) {
+  const std::size_t codes = convertedLength / 6;
+  return std::string(convertedLength - 6 * codes, 'x') + repeated(kNameCode, codes);
+}
+
+std::string convertedLineOf(std::size_t convertedLength) {
+  const std::size_t codes = convertedLength / 6;
+  return std::string(convertedLength - 6 * codes, 'x') + repeated("@NAME@", codes);
+}
+
+enum class Phase {
+  Opening,    // before the empty line that starts the conversion
+  Converting, // after it
+};
+
+struct RunTimeErrorCase {
+  const char *rule;
+  void (*prepare)(const fs::path &directory);
+  std::vector<std::string> arguments;
+  const char *shownSource;
+  const char *shownDestination;
+  Phase phase;
+  Report report;
+  // What WELCOME.CVT holds afterwards; unset: every entry stays as it was.
+  std::optional<std::string> destination;
+  std::optional<unsigned> openFileLimit = std::nullopt;
+  // Permissions refuse nothing to the superuser.
+  bool needsUnprivilegedUser = false;
+};
+
+// Standard input, output and error, and the source: no descriptor is left
+// for the destination.
+constexpr unsigned kRoomForTheSourceOnly = 4;
+
+const RunTimeErrorCase kRunTimeErrors[] = {
+    {"MissingSourceLeavesNoDestination",
+     [](const fs::path &) {},
+     {"LF", "WELCOME"},
+     "WELCOME.ANS",
+     "WELCOME.CVT",
+     Phase::Opening,
+     {kFileNotFound, kOpenSource},
+     std::nullopt},
+    {"DirectoryNamedLikeTheSource",
+     [](const fs::path &d) { fs::create_directory(d / "WELCOME.ANS"); },
+     {"LF", "WELCOME"},
+     "WELCOME.ANS",
+     "WELCOME.CVT",
+     Phase::Opening,
+     {kPathFileAccess, kOpenSource},
+     std::nullopt},
+    {"DirectoryNamedLikeTheDestination",
+     [](const fs::path &d) {
+       putSource(d);
+       fs::create_directory(d / "WELCOME.CVT");
+     },
+     {"SF", "WELCOME"},
+     "WELCOME.ANS",
+     "WELCOME.CVT",
+     Phase::Opening,
+     {kPathFileAccess, kOpenDestination},
+     std::nullopt},
+    {"DestinationSymlinkToTheSourceLeavesTheSourceAlone",
+     [](const fs::path &d) {
+       putSource(d);
+       fs::create_symlink("WELCOME.ANS", d / "WELCOME.CVT");
+     },
+     {"LF", "WELCOME"},
+     "WELCOME.ANS",
+     "WELCOME.CVT",
+     Phase::Opening,
+     {kPathFileAccess, kOpenDestination},
+     std::nullopt},
+    {"DestinationHardLinkToTheSourceLeavesTheSourceAlone",
+     [](const fs::path &d) {
+       putSource(d);
+       fs::create_hard_link(d / "WELCOME.ANS", d / "WELCOME.CVT");
+     },
+     {"LF", "WELCOME"},
+     "WELCOME.ANS",
+     "WELCOME.CVT",
+     Phase::Opening,
+     {kPathFileAccess, kOpenDestination},
+     std::nullopt},
+    // A name that begins with a backslash starts at the host's root, not in
+    // the current directory, which holds a file of that name.
+    {"BackslashStartsAtTheRoot",
+     [](const fs::path &d) { writeFile(d / "Q7Z.ANS", kSource); },
+     {"LF", "C:\\Q7Z"},
+     "C:\\Q7Z.ANS",
+     "C:\\Q7Z.CVT",
+     Phase::Opening,
+     {kFileNotFound, kOpenSource},
+     std::nullopt},
+    {"OutOfFileHandlesForTheDestination",
+     putSource,
+     {"LF", "WELCOME"},
+     "WELCOME.ANS",
+     "WELCOME.CVT",
+     Phase::Opening,
+     {kTooManyFiles, kOpenDestination},
+     std::nullopt,
+     kRoomForTheSourceOnly},
+    {"UnreadableSource",
+     [](const fs::path &d) {
+       putSource(d);
+       fs::permissions(d / "WELCOME.ANS", fs::perms::none);
+     },
+     {"LF", "WELCOME"},
+     "WELCOME.ANS",
+     "WELCOME.CVT",
+     Phase::Opening,
+     {kPathFileAccess, kOpenSource},
+     std::nullopt,
+     std::nullopt,
+     true},
+    {"ReadOnlyDestination",
+     [](const fs::path &d) {
+       putSource(d);
+       writeFile(d / "WELCOME.CVT", "old destination\r\n");
+       fs::permissions(d / "WELCOME.CVT", fs::perms::owner_read);
+     },
+     {"LF", "WELCOME"},
+     "WELCOME.ANS",
+     "WELCOME.CVT",
+     Phase::Opening,
+     {kPathFileAccess, kOpenDestination},
+     std::nullopt,
+     std::nullopt,
+     true},
+    {"MissingDirectoryInTheName",
+     [](const fs::path &) {},
+     {"LF", "NODIR\\X"},
+     "NODIR\\X.ANS",
+     "NODIR\\X.CVT",
+     Phase::Opening,
+     {kPathNotFound, kResolveName},
+     std::nullopt},
+    {"FileWhereTheNameHasADirectory",
+     [](const fs::path &d) { writeFile(d / "NODIR", "a file\r\n"); },
+     {"LF", "NODIR/X"},
+     "NODIR/X.ANS",
+     "NODIR/X.CVT",
+     Phase::Opening,
+     {kPathNotFound, kResolveName},
+     std::nullopt},
+    {"OtherDriveLetter",
+     putSource,
+     {"LF", "D:WEL"},
+     "D:WEL.ANS",
+     "D:WEL.CVT",
+     Phase::Opening,
+     {kDeviceUnavailable, kResolveName},
+     std::nullopt},
+    {"EmptyBaseName",
+     putSource,
+     {"LF", ""},
+     ".ANS",
+     ".CVT",
+     Phase::Opening,
+     {kBadFileName, kResolveName},
+     std::nullopt},
+    {"EmptyBaseNameInOneArgument",
+     putSource,
+     {"LF "},
+     ".ANS",
+     ".CVT",
+     Phase::Opening,
+     {kBadFileName, kResolveName},
+     std::nullopt},
+    {"CharacterTheCodePageLacks",
+     [](const fs::path &d) { writeFile(d / "a€b.ans", kSource); },
+     {"LF", "a€b"},
+     "A\x1a"
+     "B.ANS",
+     "A\x1a"
+     "B.CVT",
+     Phase::Opening,
+     {kBadFileName, kResolveName},
+     std::nullopt},
+    {"ArgumentThatIsNotUtf8",
+     [](const fs::path &d) {
+       writeFile(d / "a\xff"
+                     "b.ans",
+                 kSource);
+     },
+     {"LF", "a\xff"
+            "b"},
+     "A\x1a"
+     "B.ANS",
+     "A\x1a"
+     "B.CVT",
+     Phase::Opening,
+     {kBadFileName, kResolveName},
+     std::nullopt},
+    {"PlusSignInTheName",
+     [](const fs::path &d) { writeFile(d / "A+B.ANS", kSource); },
+     {"LF", "A+B"},
+     "A+B.ANS",
+     "A+B.CVT",
+     Phase::Opening,
+     {kBadFileName, kResolveName},
+     std::nullopt},
+    {"WildcardInTheName",
+     [](const fs::path &d) { writeFile(d / "A*B.ANS", kSource); },
+     {"LF", "A*B"},
+     "A*B.ANS",
+     "A*B.CVT",
+     Phase::Opening,
+     {kBadFileName, kResolveName},
+     std::nullopt},
+    {"QuestionMarkInsideTheName",
+     [](const fs::path &d) { writeFile(d / "A?B.ANS", kSource); },
+     {"LF", "A?B"},
+     "A?B.ANS",
+     "A?B.CVT",
+     Phase::Opening,
+     {kBadFileName, kResolveName},
+     std::nullopt},
+    {"ColonNotAfterADriveLetter",
+     putSource,
+     {"LF", "AB:C"},
+     "AB:C.ANS",
+     "AB:C.CVT",
+     Phase::Opening,
+     {kBadFileName, kResolveName},
+     std::nullopt},
+    {"ComponentBeginningWithADot",
+     putSource,
+     {"LF", "SUB\\"},
+     "SUB\\.ANS",
+     "SUB\\.CVT",
+     Phase::Opening,
+     {kBadFileName, kResolveName},
+     std::nullopt},
+    {"EmptySourceLeavesAnEmptyDestination",
+     [](const fs::path &d) { writeFile(d / "WELCOME.ANS", ""); },
+     {"LF", "WELCOME"},
+     "WELCOME.ANS",
+     "WELCOME.CVT",
+     Phase::Converting,
+     {kInputPastEnd, kReadLine},
+     ""},
+    {"SourceBeginningWithCtrlZLeavesAnEmptyDestination",
+     [](const fs::path &d) {
+       writeFile(d / "WELCOME.ANS", "\x1a"
+                                    "after\r\n");
+     },
+     {"SF", "WELCOME"},
+     "WELCOME.ANS",
+     "WELCOME.CVT",
+     Phase::Converting,
+     {kInputPastEnd, kReadLine},
+     ""},
+    {"SourceLineOfTheLongestStringKeepsTheLinesBefore",
+     [](const fs::path &d) {
+       writeFile(d / "WELCOME.ANS", sourceWithLineOf(kLongestString, "\r\n"));
+     },
+     {"LF", "WELCOME"},
+     "WELCOME.ANS",
+     "WELCOME.CVT",
+     Phase::Converting,
+     {kIllegalFunctionCall, kReadLine},
+     std::string(kSourceConverted)},
+    {"LastSourceLineOfTheLongestStringWithoutLineEnd",
+     [](const fs::path &d) { writeFile(d / "WELCOME.ANS", sourceWithLineOf(kLongestString, "")); },
+     {"LF", "WELCOME"},
+     "WELCOME.ANS",
+     "WELCOME.CVT",
+     Phase::Converting,
+     {kIllegalFunctionCall, kReadLine},
+     std::string(kSourceConverted)},
+    {"OutputLineBeyondTheLongestStringKeepsTheLinesBefore",
+     [](const fs::path &d) {
+       writeFile(d / "WELCOME.ANS",
+                 std::string(kSource) + lineConvertingTo(kLongestString + 1) + "\r\nafter\r\n");
+     },
+     {"SF", "WELCOME"},
+     "WELCOME.ANS",
+     "WELCOME.CVT",
+     Phase::Converting,
+     {kIllegalFunctionCall, kJoinText},
+     std::string(kSourceConverted)},
+    {"FullDiskAtTheClose",
+     [](const fs::path &d) {
+       putSource(d);
+       fs::create_symlink("/dev/full", d / "WELCOME.CVT");
+     },
+     {"LF", "WELCOME"},
+     "WELCOME.ANS",
+     "WELCOME.CVT",
+     Phase::Converting,
+     {kDiskFull, kWriteDestination},
+     std::nullopt},
+    {"FullDiskWhileConverting",
+     [](const fs::path &d) {
+       writeFile(d / "WELCOME.ANS", sourceWithLineOf(3000, "\r\n") + "more\r\n");
+       fs::create_symlink("/dev/full", d / "WELCOME.CVT");
+     },
+     {"LF", "WELCOME"},
+     "WELCOME.ANS",
+     "WELCOME.CVT",
+     Phase::Converting,
+     {kDiskFull, kWriteDestination},
+     std::nullopt},
+};
+
+class RunTimeErrors : public ::testing::TestWithParam<RunTimeErrorCase>, public ProgramTest {};
+
+TEST_P(RunTimeErrors, ReportTheErrorAndKeepWhatWasWritten) {
+  const RunTimeErrorCase &testCase = GetParam();
+  if (testCase.needsUnprivilegedUser && geteuid() == 0) {
+    GTEST_SKIP() << "running as the superuser, whom file permissions do not stop";
+  }
+  testCase.prepare(directory());
+  const DirectoryState before = stateOf(directory());
+  RunOptions options;
+  options.workingDirectory = directory();
+  options.openFileLimit = testCase.openFileLimit;
+  const ProgramRun run = runProgram(kProgram, testCase.arguments, options);
+  EXPECT_TRUE(endedWith(run, kRunTimeError));
+  const std::string expectedOutput =
+      testCase.phase == Phase::Opening
+          ? screen::failedOpening(testCase.shownSource, testCase.shownDestination, testCase.report)
+          : screen::failedConverting(testCase.shownSource, testCase.shownDestination,
+                                     testCase.report);
+  EXPECT_TRUE(sameBytes(expectedOutput, run.standardOutput));
+  DirectoryState after = stateOf(directory());
+  if (testCase.destination.has_value()) {
+    ASSERT_EQ(after.regularFiles.count("WELCOME.CVT"), 1U) << "no destination file";
+    EXPECT_TRUE(sameBytes(*testCase.destination, after.regularFiles["WELCOME.CVT"]));
+    after.regularFiles.erase("WELCOME.CVT");
+    std::erase(after.names, "WELCOME.CVT");
+  }
+  EXPECT_EQ(before, after) << "the run changed other files or created new ones";
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e, RunTimeErrors, ::testing::ValuesIn(kRunTimeErrors),
+                         [](const auto &info) { return std::string(info.param.rule); });
+
+// ---- Files that another process holds locked.
+
+// A lock held by the test process for as long as the object lives.
+class HeldLock {
+public:
+  HeldLock(const fs::path &file, int mode) : fd_(open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0 || flock(fd_, mode | LOCK_NB) != 0) {
+      throw std::runtime_error("cannot lock " + file.string());
+    }
+  }
+  ~HeldLock() { close(fd_); }
+  HeldLock(const HeldLock &) = delete;
+  HeldLock &operator=(const HeldLock &) = delete;
+
+private:
+  int fd_;
+};
+
+constexpr std::string_view kOldDestination = "old destination\r\n";
+
+struct LockCase {
+  const char *rule;
+  const char *lockedFile;
+  int lockMode;
+  // The report the run ends with; unset: the conversion succeeds.
+  std::optional<Report> report;
+};
+
+const LockCase kLocks[] = {
+    {"SourceLockedByAWriterIsASharingViolation", "WELCOME.ANS", LOCK_EX,
+     Report{kPermissionDenied, kOpenSource}},
+    {"SourceLockedByAnotherReaderIsShared", "WELCOME.ANS", LOCK_SH, std::nullopt},
+    {"DestinationLockedByAReaderIsASharingViolationAndIsNotCut", "WELCOME.CVT", LOCK_SH,
+     Report{kPermissionDenied, kOpenDestination}},
+    {"DestinationLockedByAWriterIsASharingViolationAndIsNotCut", "WELCOME.CVT", LOCK_EX,
+     Report{kPermissionDenied, kOpenDestination}},
+};
+
+class LockedFiles : public ::testing::TestWithParam<LockCase>, public ProgramTest {};
+
+TEST_P(LockedFiles, AreRefusedWithoutCuttingAnything) {
+  const LockCase &testCase = GetParam();
+  put("WELCOME.ANS", kSource);
+  put("WELCOME.CVT", kOldDestination);
+  const HeldLock lock(file(testCase.lockedFile), testCase.lockMode);
+  const ProgramRun run = this->run({"LF", "WELCOME"});
+  if (testCase.report.has_value()) {
+    EXPECT_TRUE(endedWith(run, kRunTimeError));
+    EXPECT_TRUE(sameBytes(screen::failedOpening("WELCOME.ANS", "WELCOME.CVT", *testCase.report),
+                          run.standardOutput));
+    EXPECT_TRUE(sameBytes(kOldDestination, contents("WELCOME.CVT")));
+  } else {
+    EXPECT_TRUE(endedWith(run, kDone));
+    EXPECT_TRUE(sameBytes(kSourceConverted, contents("WELCOME.CVT")));
+  }
+  EXPECT_TRUE(sameBytes(kSource, contents("WELCOME.ANS")));
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e, LockedFiles, ::testing::ValuesIn(kLocks),
+                         [](const auto &info) { return std::string(info.param.rule); });
+
+// ---- The longest lines that still pass.
+
+struct LongestLineCase {
+  const char *rule;
+  std::string source;
+  std::string destination;
+};
+
+const LongestLineCase kLongestLines[] = {
+    {"SourceLineOneShortOfTheLongestString", sourceWithLineOf(kLongestString - 1, "\r\n"),
+     std::string(kSourceConverted) + std::string(kLongestString - 1, 'x') + "\r\n"},
+    {"OutputLineOfTheLongestString",
+     std::string(kSource) + lineConvertingTo(kLongestString) + "\r\n",
+     std::string(kSourceConverted) + convertedLineOf(kLongestString) + "\r\n"},
+};
+
+class LongestLines : public ::testing::TestWithParam<LongestLineCase>, public ProgramTest {};
+
+TEST_P(LongestLines, AreConvertedWhole) {
+  const LongestLineCase &testCase = GetParam();
+  put("WELCOME.ANS", testCase.source);
+  const ProgramRun run = this->run({"LF", "WELCOME"});
+  EXPECT_TRUE(endedWith(run, kDone));
+  EXPECT_TRUE(sameBytes(screen::conversionDone("WELCOME.ANS", "WELCOME.CVT"), run.standardOutput));
+  EXPECT_TRUE(sameBytes(testCase.destination, contents("WELCOME.CVT")));
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e, LongestLines, ::testing::ValuesIn(kLongestLines),
+                         [](const auto &info) { return std::string(info.param.rule); });
+
+// ---- A current directory that no longer exists: every name that needs it
+// fails on the drive.
+
+struct RemovedDirectoryCase {
+  const char *rule;
+  const char *baseName;
+};
+
+const RemovedDirectoryCase kRemovedDirectoryNames[] = {
+    {"PlainName", "WELCOME"},
+    {"NameWithDrive", "C:WEL"},
+    {"NameInASubdirectory", "SUB\\X"},
+};
+
+class RemovedCurrentDirectory : public ::testing::TestWithParam<RemovedDirectoryCase>,
+                                public ProgramTest {};
+
+TEST_P(RemovedCurrentDirectory, IsAnUnavailableDevice) {
+  const RemovedDirectoryCase &testCase = GetParam();
+  const fs::path gone = directory() / "GONE";
+  fs::create_directory(gone);
+  RunOptions options;
+  options.workingDirectory = gone;
+  options.removeWorkingDirectory = true;
+  const ProgramRun run = runProgram(kProgram, {"LF", testCase.baseName}, options);
+  EXPECT_TRUE(endedWith(run, kRunTimeError));
+  const std::string base = testCase.baseName;
+  EXPECT_TRUE(sameBytes(
+      screen::failedOpening(base + ".ANS", base + ".CVT", {kDeviceUnavailable, kResolveName}),
+      run.standardOutput));
+  EXPECT_TRUE(entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e, RemovedCurrentDirectory, ::testing::ValuesIn(kRemovedDirectoryNames),
+                         [](const auto &info) { return std::string(info.param.rule); });
+
+} // namespace
+} // namespace tagshift::e2e
