@@ -58,11 +58,16 @@ std::vector<std::string> oddDirectoryTree(const std::vector<std::string> &files)
   std::vector<std::string> tree;
   std::string path;
   for (const std::string &part : kOddDirectoryParts) {
-    path += (path.empty() ? "" : "/") + part;
+    if (!path.empty()) {
+      path += '/';
+    }
+    path += part;
     tree.push_back(path);
   }
   for (const std::string &name : files) {
-    tree.push_back(path + "/" + name);
+    tree.push_back(path);
+    tree.back() += '/';
+    tree.back() += name;
   }
   return tree;
 }

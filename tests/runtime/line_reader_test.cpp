@@ -67,7 +67,7 @@ const ReaderCase kCases[] = {
     {"lone CRs end lines", "a\rb\rc", {"a", "b", "c"}},
     {"only one LF belongs to a line end", "a\r\n\nb\r\n", {"a", "\nb"}},
     {"LF CR as line ends after a first CR LF", "x\r\n\n\ry\n\r", {"x", "\n\ry\n\r"}},
-    {"NULs are dropped", bytes({"\0a\0\0b\0\r\n\0c", 11}), {"ab", "c"}},
+    {"NULs are dropped", bytes({"\0a\0\0b\0\r\n\0c", 10}), {"ab", "c"}},
     {"a file of one empty line", "\r\n", {""}},
     {"a NUL left after the last line is still a byte", bytes({"a\r\n\0", 4}), {"a", ""}},
     {"the byte after a CR is looked at as it is", bytes({"a\r\0\nb", 5}), {"a", "\nb"}},
