@@ -1,0 +1,99 @@
+// Runs the built program in a pseudo-terminal of its own, as a user's shell
+// would in a terminal window: the terminal is the program's controlling
+// terminal, its keyboard and (unless redirected) its screen. Everything the
+// program writes there goes through a TerminalModel; keys are typed into it.
+#pragma once
+
+#include "terminal_model.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <termios.h>
+#include <vector>
+
+namespace tagshift::terminal {
+
+struct TerminalSize {
+  int rows = 25;
+  int columns = 80;
+};
+
+struct PtyOptions {
+  std::filesystem::path workingDirectory;
+  TerminalSize size;
+  // Standard output to a file instead of the terminal, which stays the
+  // keyboard, standard error and controlling terminal.
+  bool redirectStandardOutput = false;
+  // Keys typed into the terminal before the program starts.
+  std::string typedAhead;
+};
+
+// How the program ended.
+struct Ending {
+  bool exited = false;
+  int exitStatus = -1;       // valid when exited
+  int terminatingSignal = 0; // valid when ended by a signal
+  bool timedOut = false;
+};
+
+inline constexpr auto kPatience = std::chrono::seconds(20);
+
+class PtyRun {
+public:
+  // Starts the program; the screen model starts with what was on the
+  // terminal before (`previousScreen`, fed to the model only).
+  PtyRun(const std::filesystem::path &binary, const std::vector<std::string> &arguments,
+         const PtyOptions &options, std::string_view previousScreen = {});
+  ~PtyRun();
+  PtyRun(const PtyRun &) = delete;
+  PtyRun &operator=(const PtyRun &) = delete;
+
+  // Reads what the program writes until `condition` holds of the screen;
+  // false if it did not within the time given.
+  bool waitUntil(const std::function<bool(const TerminalModel &)> &condition,
+                 std::chrono::milliseconds patience = kPatience);
+  bool waitForText(std::string_view text, std::chrono::milliseconds patience = kPatience);
+  // Reads what arrives in the time given.
+  void readFor(std::chrono::milliseconds time);
+  // Waits for the end, reading all that the program wrote; the program is
+  // killed when it does not end in time.
+  Ending waitForEnd(std::chrono::milliseconds patience = kPatience);
+
+  // Types bytes at the keyboard, as the terminal sends them.
+  void type(std::string_view keys) const;
+  void sendSignal(int signalNumber) const;
+  bool isRunning();
+
+  const TerminalModel &screen() const { return screen_; }
+  // Every byte the terminal received from the program since it started.
+  const std::string &received() const { return received_; }
+  // What went to standard output when it was redirected.
+  std::string redirectedOutput() const;
+  // The terminal's mode as the next program would find it.
+  termios mode() const;
+  // Bytes typed but not yet read by anyone.
+  int unreadKeys() const;
+
+private:
+  bool readAvailable(std::chrono::milliseconds wait);
+  void reap(bool block);
+
+  TerminalModel screen_;
+  std::string received_;
+  int master_ = -1;
+  int slave_ = -1;     // kept open so the terminal outlives the program
+  int outputFile_ = -1; // when standard output is redirected
+  pid_t child_ = -1;
+  bool ended_ = false;
+  Ending ending_;
+};
+
+// The mode a terminal window's shell hands to the programs it starts:
+// canonical input with echo, Ctrl-C and Ctrl-\ as signals, CR LF output.
+termios shellTerminalMode();
+
+} // namespace tagshift::terminal

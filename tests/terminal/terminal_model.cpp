@@ -1,0 +1,398 @@
+#include "terminal_model.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+namespace tagshift::terminal {
+
+namespace {
+
+constexpr unsigned char kEscape = 0x1B;
+
+void appendUtf8(std::string &out, char32_t character) {
+  if (character < 0x80) {
+    out += static_cast<char>(character);
+  } else if (character < 0x800) {
+    out += static_cast<char>(0xC0 | (character >> 6));
+    out += static_cast<char>(0x80 | (character & 0x3F));
+  } else if (character < 0x10000) {
+    out += static_cast<char>(0xE0 | (character >> 12));
+    out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (character & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (character >> 18));
+    out += static_cast<char>(0x80 | ((character >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (character & 0x3F));
+  }
+}
+
+std::string shown(unsigned char byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "\\x%02X", byte);
+  return text;
+}
+
+// "1;24" gives {1, 24}; an empty parameter is 0, as a missing one is.
+std::vector<int> parametersOf(std::string_view text) {
+  std::vector<int> parameters{0};
+  for (const char c : text) {
+    if (c == ';') {
+      parameters.push_back(0);
+    } else if (c >= '0' && c <= '9') {
+      parameters.back() = parameters.back() * 10 + (c - '0');
+    }
+  }
+  return parameters;
+}
+
+int atLeastOne(int parameter) { return parameter == 0 ? 1 : parameter; }
+
+} // namespace
+
+TerminalModel::TerminalModel(int rows, int columns)
+    : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)),
+      scrollBottom_(rows - 1), glyphOnRow_(static_cast<std::size_t>(rows), false) {
+  if (rows < 1 || columns < 1) {
+    throw std::invalid_argument("a terminal needs at least one row and one column");
+  }
+}
+
+void TerminalModel::feed(std::string_view bytes) {
+  for (const char byte : bytes) {
+    feedByte(static_cast<unsigned char>(byte));
+  }
+}
+
+const Cell &TerminalModel::cell(int row, int column) const {
+  return cells_.at(static_cast<std::size_t>((row - 1) * columns_ + (column - 1)));
+}
+
+Cell &TerminalModel::at(int row, int column) {
+  return cells_[static_cast<std::size_t>(row * columns_ + column)];
+}
+
+std::string TerminalModel::text(int row) const {
+  std::u32string glyphs;
+  for (int column = 1; column <= columns_; ++column) {
+    glyphs += cell(row, column).glyph;
+  }
+  glyphs.erase(glyphs.find_last_not_of(U' ') + 1);
+  std::string out;
+  for (const char32_t glyph : glyphs) {
+    appendUtf8(out, glyph);
+  }
+  return out;
+}
+
+std::vector<Run> TerminalModel::runs(int row) const {
+  int last = 0;
+  for (int column = 1; column <= columns_; ++column) {
+    if (cell(row, column).written) {
+      last = column;
+    }
+  }
+  std::vector<Run> result;
+  for (int column = 1; column <= last; ++column) {
+    const Cell &here = cell(row, column);
+    if (result.empty() || result.back().foreground != here.foreground ||
+        result.back().background != here.background) {
+      result.push_back({"", here.foreground, here.background});
+    }
+    appendUtf8(result.back().text, here.glyph);
+  }
+  return result;
+}
+
+int TerminalModel::rowHolding(std::string_view wanted) const {
+  for (int row = 1; row <= rows_; ++row) {
+    if (text(row).find(wanted) != std::string::npos) {
+      return row;
+    }
+  }
+  return 0;
+}
+
+bool TerminalModel::glyphWasWrittenOn(int row) const {
+  return glyphOnRow_.at(static_cast<std::size_t>(row - 1));
+}
+
+void TerminalModel::forgetHistory() {
+  std::fill(glyphOnRow_.begin(), glyphOnRow_.end(), false);
+  regionsSet_.clear();
+  cleared_ = false;
+  unexpected_.clear();
+}
+
+void TerminalModel::record(std::string what) { unexpected_.push_back(std::move(what)); }
+
+void TerminalModel::feedByte(unsigned char byte) {
+  switch (state_) {
+  case State::Text:
+    textByte(byte);
+    return;
+  case State::Escape:
+    escapeByte(byte);
+    return;
+  case State::ControlSequence:
+    sequenceByte(byte);
+    return;
+  }
+}
+
+void TerminalModel::textByte(unsigned char byte) {
+  if (pendingContinuations_ > 0) {
+    if ((byte & 0xC0) == 0x80) {
+      pendingCharacter_ = (pendingCharacter_ << 6) | (byte & 0x3F);
+      if (--pendingContinuations_ == 0) {
+        putGlyph(pendingCharacter_);
+      }
+      return;
+    }
+    record("truncated UTF-8 before " + shown(byte));
+    pendingContinuations_ = 0;
+    putGlyph(U'\uFFFD');
+  }
+  if (byte < 0x20 || byte == 0x7F) {
+    controlByte(byte);
+  } else if (byte < 0x80) {
+    putGlyph(byte);
+  } else if (byte >= 0xC2 && byte <= 0xDF) {
+    pendingCharacter_ = byte & 0x1F;
+    pendingContinuations_ = 1;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    pendingCharacter_ = byte & 0x0F;
+    pendingContinuations_ = 2;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    pendingCharacter_ = byte & 0x07;
+    pendingContinuations_ = 3;
+  } else {
+    record("byte " + shown(byte) + " that is not UTF-8");
+    putGlyph(U'\uFFFD');
+  }
+}
+
+void TerminalModel::controlByte(unsigned char byte) {
+  switch (byte) {
+  case '\r':
+    cursorColumn_ = 0;
+    wrapPending_ = false;
+    return;
+  case '\n':
+    lineFeed();
+    return;
+  case '\b':
+    cursorColumn_ = std::max(cursorColumn_ - 1, 0);
+    wrapPending_ = false;
+    return;
+  case kEscape:
+    state_ = State::Escape;
+    return;
+  default:
+    record("control byte " + shown(byte));
+  }
+}
+
+void TerminalModel::escapeByte(unsigned char byte) {
+  state_ = State::Text;
+  switch (byte) {
+  case '[':
+    sequence_.clear();
+    state_ = State::ControlSequence;
+    return;
+  case '7':
+    saved_ = {cursorRow_, cursorColumn_, foreground_, background_};
+    return;
+  case '8':
+    cursorRow_ = saved_.row;
+    cursorColumn_ = saved_.column;
+    foreground_ = saved_.foreground;
+    background_ = saved_.background;
+    wrapPending_ = false;
+    return;
+  default:
+    record("ESC " + std::string(1, static_cast<char>(byte)));
+  }
+}
+
+void TerminalModel::sequenceByte(unsigned char byte) {
+  if (byte >= 0x20 && byte <= 0x3F) {
+    sequence_ += static_cast<char>(byte);
+    return;
+  }
+  if (byte == kEscape) { // an ESC aborts the sequence and starts another
+    record("ESC [" + sequence_ + " cut off");
+    state_ = State::Escape;
+    return;
+  }
+  sequence_ += static_cast<char>(byte);
+  state_ = State::Text;
+  runSequence();
+}
+
+void TerminalModel::runSequence() {
+  const char final = sequence_.back();
+  const std::string_view body(sequence_.data(), sequence_.size() - 1);
+  if (!body.empty() && body.front() == '?') {
+    privateMode(parametersOf(body.substr(1)), final);
+    return;
+  }
+  const std::vector<int> parameters = parametersOf(body);
+  const int first = parameters[0];
+  const int second = parameters.size() > 1 ? parameters[1] : 0;
+  switch (final) {
+  case 'A':
+    moveCursor(cursorRow_ - atLeastOne(first), cursorColumn_);
+    return;
+  case 'B':
+    moveCursor(cursorRow_ + atLeastOne(first), cursorColumn_);
+    return;
+  case 'C':
+    moveCursor(cursorRow_, cursorColumn_ + atLeastOne(first));
+    return;
+  case 'D':
+    moveCursor(cursorRow_, cursorColumn_ - atLeastOne(first));
+    return;
+  case 'H':
+  case 'f':
+    moveCursor(atLeastOne(first) - 1, atLeastOne(second) - 1);
+    return;
+  case 'J':
+    eraseInDisplay(first);
+    return;
+  case 'K':
+    eraseInLine(first);
+    return;
+  case 'm':
+    selectGraphics(parameters);
+    return;
+  case 'r':
+    setScrollRegion(parameters);
+    return;
+  default:
+    record("ESC [" + sequence_);
+  }
+}
+
+void TerminalModel::privateMode(const std::vector<int> &parameters, char final) {
+  if (parameters.size() == 1 && parameters[0] == 25 && (final == 'h' || final == 'l')) {
+    cursorVisible_ = final == 'h';
+    return;
+  }
+  record("ESC [?" + sequence_);
+}
+
+void TerminalModel::selectGraphics(const std::vector<int> &parameters) {
+  for (const int parameter : parameters) {
+    if (parameter == 0) {
+      foreground_ = {};
+      background_ = {};
+    } else if (parameter >= 30 && parameter <= 37) {
+      foreground_ = {parameter - 30};
+    } else if (parameter == 39) {
+      foreground_ = {};
+    } else if (parameter >= 40 && parameter <= 47) {
+      background_ = {parameter - 40};
+    } else if (parameter == 49) {
+      background_ = {};
+    } else if (parameter >= 90 && parameter <= 97) {
+      foreground_ = {parameter - 90 + 8};
+    } else if (parameter >= 100 && parameter <= 107) {
+      background_ = {parameter - 100 + 8};
+    } else {
+      record("SGR " + std::to_string(parameter));
+    }
+  }
+}
+
+void TerminalModel::setScrollRegion(const std::vector<int> &parameters) {
+  const int top = atLeastOne(parameters[0]);
+  const int bottom = parameters.size() > 1 && parameters[1] != 0 ? parameters[1] : rows_;
+  if (top >= bottom || bottom > rows_) {
+    record("ESC [" + sequence_ + " (no such region)");
+    return;
+  }
+  scrollTop_ = top - 1;
+  scrollBottom_ = bottom - 1;
+  regionsSet_.push_back({top, bottom});
+  moveCursor(0, 0);
+}
+
+void TerminalModel::putGlyph(char32_t glyph) {
+  if (wrapPending_) {
+    cursorColumn_ = 0;
+    lineFeed();
+  }
+  Cell &here = at(cursorRow_, cursorColumn_);
+  here = {glyph, foreground_, background_, true};
+  glyphOnRow_[static_cast<std::size_t>(cursorRow_)] = true;
+  if (cursorColumn_ == columns_ - 1) {
+    wrapPending_ = true;
+  } else {
+    ++cursorColumn_;
+  }
+}
+
+void TerminalModel::lineFeed() {
+  wrapPending_ = false;
+  if (cursorRow_ == scrollBottom_) {
+    scrollUp();
+  } else if (cursorRow_ < rows_ - 1) {
+    ++cursorRow_;
+  }
+}
+
+void TerminalModel::scrollUp() {
+  for (int row = scrollTop_; row < scrollBottom_; ++row) {
+    std::copy_n(&at(row + 1, 0), columns_, &at(row, 0));
+  }
+  erase(scrollBottom_, 0, columns_ - 1);
+}
+
+void TerminalModel::erase(int row, int fromColumn, int toColumn) {
+  for (int column = fromColumn; column <= toColumn; ++column) {
+    at(row, column) = {U' ', {}, background_, false};
+  }
+}
+
+void TerminalModel::eraseInDisplay(int mode) {
+  if (mode == 0) {
+    erase(cursorRow_, cursorColumn_, columns_ - 1);
+    for (int row = cursorRow_ + 1; row < rows_; ++row) {
+      erase(row, 0, columns_ - 1);
+    }
+  } else if (mode == 1) {
+    for (int row = 0; row < cursorRow_; ++row) {
+      erase(row, 0, columns_ - 1);
+    }
+    erase(cursorRow_, 0, cursorColumn_);
+  } else if (mode == 2) {
+    for (int row = 0; row < rows_; ++row) {
+      erase(row, 0, columns_ - 1);
+    }
+    cleared_ = true;
+  } else {
+    record("ESC [" + sequence_);
+  }
+}
+
+void TerminalModel::eraseInLine(int mode) {
+  if (mode == 0) {
+    erase(cursorRow_, cursorColumn_, columns_ - 1);
+  } else if (mode == 1) {
+    erase(cursorRow_, 0, cursorColumn_);
+  } else if (mode == 2) {
+    erase(cursorRow_, 0, columns_ - 1);
+  } else {
+    record("ESC [" + sequence_);
+  }
+}
+
+void TerminalModel::moveCursor(int row, int column) {
+  cursorRow_ = std::clamp(row, 0, rows_ - 1);
+  cursorColumn_ = std::clamp(column, 0, columns_ - 1);
+  wrapPending_ = false;
+}
+
+} // namespace tagshift::terminal

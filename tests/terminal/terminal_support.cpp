@@ -1,0 +1,238 @@
+#include "terminal_support.h"
+
+#include <array>
+#include <sstream>
+
+namespace tagshift::terminal {
+
+namespace {
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, light
+// grey) in the terminal's ANSI order (black, red, green, yellow, blue,
+// magenta, cyan, white); 8 to 15 are the bright versions of 0 to 7.
+constexpr std::array<int, 8> kAnsiOfPc{0, 4, 2, 6, 1, 5, 3, 7};
+
+Colour terminalColour(int pcColour) {
+  return {kAnsiOfPc[static_cast<std::size_t>(pcColour & 7)] + (pcColour & 8)};
+}
+
+// The PC colour a terminal colour stands for, for messages.
+std::string pcName(Colour colour, int defaultColour) {
+  if (colour.index == Colour::kDefault) {
+    return std::to_string(defaultColour);
+  }
+  for (int pc = 0; pc < 16; ++pc) {
+    if (terminalColour(pc) == colour) {
+      return std::to_string(pc);
+    }
+  }
+  return "?";
+}
+
+std::string describe(const std::vector<Run> &runs) {
+  std::string shown;
+  for (const Run &run : runs) {
+    shown += " \"" + run.text + "\"" + pcName(run.foreground, 7) + "/" + pcName(run.background, 0);
+  }
+  return shown;
+}
+
+std::vector<Run> asRuns(const std::vector<Shown> &expected) {
+  std::vector<Run> runs;
+  for (const Shown &shown : expected) {
+    runs.push_back({shown.text, pcForeground(shown.foreground), pcBackground(shown.background)});
+  }
+  return runs;
+}
+
+std::string rule() { return std::string(79, '='); }
+std::string indented(std::string_view text) { return std::string(33, ' ') + std::string(text); }
+
+} // namespace
+
+Colour pcForeground(int colour) {
+  return colour == 7 ? Colour{} : terminalColour(colour);
+}
+
+Colour pcBackground(int colour) {
+  return colour == 0 ? Colour{} : terminalColour(colour);
+}
+
+std::string describe(const TerminalModel &screen) {
+  std::ostringstream out;
+  out << "screen " << screen.columns() << "x" << screen.rows() << ", cursor at row "
+      << screen.cursorRow() << " column " << screen.cursorColumn() << ":\n";
+  for (int row = 1; row <= screen.rows(); ++row) {
+    const std::vector<Run> runs = screen.runs(row);
+    if (!runs.empty()) {
+      out << "  row " << row << ":" << describe(runs) << "\n";
+    }
+  }
+  for (const std::string &what : screen.unexpected()) {
+    out << "  not understood: " << what << "\n";
+  }
+  return out.str();
+}
+
+std::ostream &operator<<(std::ostream &out, const Ending &ending) {
+  if (ending.timedOut) {
+    out << "timed out, ";
+  }
+  if (ending.exited) {
+    return out << "exit status " << ending.exitStatus;
+  }
+  return out << "ended by signal " << ending.terminatingSignal;
+}
+
+::testing::AssertionResult shows(const TerminalModel &screen, const ExpectedScreen &expected) {
+  std::ostringstream differences;
+  for (int row = 1; row <= screen.rows(); ++row) {
+    const auto wanted = expected.find(row);
+    const std::vector<Run> wantedRuns =
+        wanted == expected.end() ? std::vector<Run>{} : asRuns(wanted->second);
+    const std::vector<Run> actual = screen.runs(row);
+    if (actual != wantedRuns) {
+      differences << "  row " << row << " expected:" << describe(wantedRuns) << "\n"
+                  << "  row " << row << " shows:   " << describe(actual) << "\n";
+    }
+    // The screen was blanked in the PC's normal colours: no blank cell may
+    // keep another background.
+    for (int column = 1; column <= screen.columns(); ++column) {
+      const Cell &blank = screen.cell(row, column);
+      if (!blank.written && blank.background != Colour{}) {
+        differences << "  row " << row << " column " << column << " is blank in background "
+                    << pcName(blank.background, 0) << "\n";
+        break;
+      }
+    }
+  }
+  if (differences.str().empty()) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "\n" << differences.str() << describe(screen);
+}
+
+::testing::AssertionResult leftUsable(const PtyRun &run) {
+  const TerminalModel &screen = run.screen();
+  std::ostringstream faults;
+  if (!screen.cursorVisible()) {
+    faults << "  the cursor is hidden\n";
+  }
+  const ScrollRegion region = screen.scrollRegion();
+  if (region != ScrollRegion{1, screen.rows()}) {
+    faults << "  rows " << region.top << " to " << region.bottom << " scroll, not the whole screen\n";
+  }
+  const termios mode = run.mode();
+  const termios shell = shellTerminalMode();
+  constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG | IEXTEN;
+  constexpr tcflag_t kInputModes = ICRNL | IXON;
+  if ((mode.c_lflag & kLineModes) != (shell.c_lflag & kLineModes) ||
+      (mode.c_iflag & kInputModes) != (shell.c_iflag & kInputModes)) {
+    faults << "  the keyboard mode was not given back\n";
+  }
+  for (const std::string &what : screen.unexpected()) {
+    faults << "  the terminal got what it does not know: " << what << "\n";
+  }
+  if (faults.str().empty()) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "\n" << faults.str() << describe(screen);
+}
+
+::testing::AssertionResult bottomRowKeptFree(const TerminalModel &screen) {
+  const int bottom = screen.rows();
+  if (screen.glyphWasWrittenOn(bottom)) {
+    return ::testing::AssertionFailure() << "output reached the bottom row\n" << describe(screen);
+  }
+  const std::vector<ScrollRegion> &regions = screen.scrollRegionsSet();
+  if (regions.empty() || regions.front() != ScrollRegion{1, bottom - 1}) {
+    return ::testing::AssertionFailure() << "the scrolling region was not set to rows 1 to "
+                                         << bottom - 1 << " first";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult coloursLeftAt(const TerminalModel &screen, int foreground,
+                                         int background) {
+  if (screen.foreground() == pcForeground(foreground) &&
+      screen.background() == pcBackground(background)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "colours left at " << pcName(screen.foreground(), 7) << " on "
+         << pcName(screen.background(), 0) << ", expected " << foreground << " on " << background;
+}
+
+std::string busyScreen(TerminalSize size) {
+  std::string bytes = "\x1b[33;44m"; // brown on blue
+  for (int row = 1; row <= size.rows; ++row) {
+    bytes += "\x1b[" + std::to_string(row) + "H" + "earlier output on row " + std::to_string(row);
+  }
+  return bytes;
+}
+
+ExpectedScreen conversionScreen(std::string_view sourceName, std::string_view destinationName) {
+  return {
+      {2, {{std::string(text::kCreditLine)}}},
+      {4, conversionTitle(sourceName, destinationName)},
+      {6, {{"Done!"}}},
+  };
+}
+
+std::vector<Shown> conversionTitle(std::string_view sourceName, std::string_view destinationName) {
+  return {
+      {"TAGSHIFT", 14},
+      {" actually converting "},
+      {std::string(sourceName), 11},
+      {" to "},
+      {std::string(destinationName), 10},
+  };
+}
+
+std::vector<std::vector<Shown>> helpLines() {
+  return {
+      {{"TAG", 11},
+       {"SHIFT", 3},
+       {" to ", 11},
+       {"Concord", 3},
+       {" macro converter for BBS display files "},
+       {"Version 2.01 Gamma-4", 2}},
+      {},
+      {{rule()}},
+      {{"TAGSHIFT converts SuperBBS macros in ANSI Files to CONCORD macros.", 10}},
+      {},
+      {{"The source *.ANS file is read linewise, converted and written back to the new"}},
+      {{"destination file with the extension .CVT (convert). Just rename them afterwards"}},
+      {},
+      {{rule()}},
+      {{"Call the programm with: TAGSHIFT xx ANSIFILE  (file without path & extension)", 11}},
+      {},
+      {{indented("xx is for the kind of macro output.")}},
+      {{indented("SF = Shortform (a little bit cryptic)")}},
+      {{indented("LF = Longform (as described in the manual)")}},
+      {},
+      {{rule()}},
+      {{"TAGSHIFT's 'Sub-Version' Number (after the Dot) reflects the concord version it"}},
+      {{"depends on. So THIS is version 2 of TAGSHIFT, depending Concord V.01-Gamma 4"}},
+  };
+}
+
+PtyRun &TerminalTest::start(const std::vector<std::string> &arguments, PtyOptions options) {
+  options.workingDirectory = directory_.path();
+  run_ = std::make_unique<PtyRun>(kProgram, arguments, options, busyScreen(options.size));
+  return *run_;
+}
+
+void TerminalTest::put(std::string_view name, std::string_view bytes) const {
+  e2e::writeFile(file(name), bytes);
+}
+
+std::string TerminalTest::contents(std::string_view name) const {
+  return e2e::readFile(file(name));
+}
+
+void TerminalTest::putExample() const {
+  std::filesystem::copy_file(kExamples / "WELCOME.ANS", file("WELCOME.ANS"));
+}
+
+} // namespace tagshift::terminal

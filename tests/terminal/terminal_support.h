@@ -1,0 +1,98 @@
+// What the terminal tests share: the program's colours as a terminal shows
+// them, expected screens written row by row, and a fixture that runs the
+// program in a pseudo-terminal in a fresh directory.
+#pragma once
+
+#include "e2e/program_runner.h"
+#include "pty_run.h"
+#include "terminal_model.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tagshift::terminal {
+
+inline const std::filesystem::path kProgram = TAGSHIFT_BINARY;
+inline const std::filesystem::path kExamples = TAGSHIFT_EXAMPLES_DIR;
+
+// The terminal colour a PC colour appears in. The PC's normal colours,
+// light grey (7) on black (0), are the terminal's own default colours.
+Colour pcForeground(int colour);
+Colour pcBackground(int colour);
+
+// A run of text in PC colours, as a test expects it on the screen.
+struct Shown {
+  std::string text; // UTF-8, as the terminal shows it
+  int foreground = 7;
+  int background = 0;
+};
+
+// The rows a screen must show; every row not listed must be empty.
+using ExpectedScreen = std::map<int, std::vector<Shown>>;
+
+// Every row as expected, text and colours; on failure the whole screen.
+::testing::AssertionResult shows(const TerminalModel &screen, const ExpectedScreen &expected);
+
+// The terminal as the next program finds it: cursor visible, the whole
+// screen scrolling, the shell's keyboard mode back, and no byte the
+// terminal model does not know.
+::testing::AssertionResult leftUsable(const PtyRun &run);
+
+// Output kept off the bottom row: the program set the scrolling region to
+// the rows above it before writing, and never put a glyph on it.
+::testing::AssertionResult bottomRowKeptFree(const TerminalModel &screen);
+
+// The last colours set, the ones the shell's prompt will appear in.
+::testing::AssertionResult coloursLeftAt(const TerminalModel &screen, int foreground,
+                                         int background);
+
+// Bytes that leave a screen full of text, the bottom row included, in
+// colours other than the defaults, with the cursor on the bottom row: what
+// the shell and earlier programs left behind.
+std::string busyScreen(TerminalSize size);
+
+std::string describe(const TerminalModel &screen);
+std::ostream &operator<<(std::ostream &out, const Ending &ending);
+
+// The texts of the screens, as a UTF-8 terminal shows them.
+namespace text {
+inline constexpr std::string_view kUsageLine = "Call: TAGSHIFT xx FILENAME  or  TAGSHIFT /?";
+inline constexpr std::string_view kCreditLine =
+    "TAGSHIFT Version 2.01 Gamma-4 - display file macro converter";
+inline constexpr std::string_view kTranslationError =
+    "ERROR in translation table, please inform author";
+inline constexpr std::string_view kPressAnyKey = "Beliebige Taste zum Fortsetzen drücken";
+} // namespace text
+
+// Rows 1 to 7 of the conversion screen: title, names and "Done!".
+ExpectedScreen conversionScreen(std::string_view sourceName, std::string_view destinationName);
+// Row 4 alone: "TAGSHIFT actually converting SOURCE to DESTINATION".
+std::vector<Shown> conversionTitle(std::string_view sourceName, std::string_view destinationName);
+// The help screen from row 3 on, 18 rows.
+std::vector<std::vector<Shown>> helpLines();
+
+// A test that runs the program in a terminal, in its own temporary
+// directory.
+class TerminalTest : public ::testing::Test {
+protected:
+  PtyRun &start(const std::vector<std::string> &arguments, PtyOptions options = {});
+
+  std::filesystem::path file(std::string_view name) const { return directory_.path() / name; }
+  void put(std::string_view name, std::string_view bytes) const;
+  std::string contents(std::string_view name) const;
+  // The shipped example display file, WELCOME.ANS.
+  void putExample() const;
+
+private:
+  e2e::TemporaryDirectory directory_;
+  std::unique_ptr<PtyRun> run_;
+};
+
+} // namespace tagshift::terminal
