@@ -154,7 +154,6 @@ void Console::waitForKey() {
   if (tcgetattr(kStandardInput, &keyboard) != 0) {
     return;
   }
-  pauseBriefly();
   gRestore.keyboardMode = keyboard;
   gRestore.keyboardIsRaw = 1;
   termios raw = keyboard;
@@ -162,8 +161,11 @@ void Console::waitForKey() {
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  // TCSAFLUSH also discards what was typed ahead.
-  tcsetattr(kStandardInput, TCSAFLUSH, &raw);
+  // Echo goes off before the pause, so that keys typed during it do not
+  // show behind the prompt; they are discarded with the others after it.
+  tcsetattr(kStandardInput, TCSANOW, &raw);
+  pauseBriefly();
+  tcflush(kStandardInput, TCIFLUSH);
   char byte = 0;
   if (readKeyByte(byte) == 1 && startsSequence(byte)) {
     // The rest of an escape sequence or of a UTF-8 character follows at once.

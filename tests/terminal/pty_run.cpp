@@ -125,8 +125,9 @@ PtyRun::PtyRun(const std::filesystem::path &binary, const std::vector<std::strin
     outputFile_ = anonymousFile();
   }
   screen_.feed(previousScreen);
+  typeAhead(options.typedAhead);
   screen_.forgetHistory();
-  type(options.typedAhead);
+  received_.clear();
 
   ChildPlan plan;
   plan.binary = binary.string();
@@ -180,6 +181,15 @@ bool PtyRun::readAvailable(milliseconds wait) {
     received_ += bytes;
     screen_.feed(bytes);
     gotAny = true;
+  }
+}
+
+void PtyRun::typeAhead(std::string_view keys) {
+  type(keys);
+  // The terminal echoes them at once, onto the screen as it was before.
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (!keys.empty() && received_.size() < keys.size() && Clock::now() < deadline) {
+    readAvailable(kReadSlice);
   }
 }
 

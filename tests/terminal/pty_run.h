@@ -80,6 +80,7 @@ public:
 
 private:
   bool readAvailable(std::chrono::milliseconds wait);
+  void typeAhead(std::string_view keys);
   void reap(bool block);
 
   TerminalModel screen_;
