@@ -30,6 +30,8 @@ struct TerminalRestore {
   volatile sig_atomic_t length = 0;
   volatile sig_atomic_t keyboardIsRaw = 0;
   termios keyboardMode{};
+  // The terminal on which Ctrl-C and Ctrl-\ were kept from flushing output.
+  volatile sig_atomic_t breakKeysFd = -1;
 };
 TerminalRestore gRestore;
 
@@ -80,6 +82,33 @@ void rememberRestoreBytes(int fd, std::string_view bytes) {
   gRestore.controlFd = fd;
 }
 
+// Ctrl-C and Ctrl-\ are ignored, but the terminal would still throw away
+// the output it has not shown yet (the last line end and colour change, or
+// "Done!") when they are typed. A program in the background leaves the
+// terminal's mode alone: it is not the one that gets the keys.
+void keepOutputOnBreakKeys(int fd) {
+  termios mode{};
+  if (tcgetpgrp(fd) != getpgrp() || tcgetattr(fd, &mode) != 0 || (mode.c_lflag & NOFLSH) != 0) {
+    return;
+  }
+  mode.c_lflag |= NOFLSH;
+  if (tcsetattr(fd, TCSANOW, &mode) == 0) {
+    gRestore.breakKeysFd = fd;
+  }
+}
+
+// Undoes only what keepOutputOnBreakKeys did. Async-signal-safe.
+void giveBackBreakKeys() noexcept {
+  const int fd = gRestore.breakKeysFd;
+  termios mode{};
+  if (fd < 0 || tcgetattr(fd, &mode) != 0) {
+    return;
+  }
+  mode.c_lflag &= ~static_cast<tcflag_t>(NOFLSH);
+  tcsetattr(fd, TCSANOW, &mode);
+  gRestore.breakKeysFd = -1;
+}
+
 } // namespace
 
 Console::Console() {
@@ -101,6 +130,7 @@ Console::Console() {
   }
   takeOver += terminal::colours(foreground_, background_);
   rememberRestoreBytes(controlFd_, restore);
+  keepOutputOnBreakKeys(controlFd_);
   sendControl(takeOver);
 }
 
@@ -109,6 +139,7 @@ Console::~Console() {
     sendControl(std::string_view(gRestore.bytes, static_cast<std::size_t>(gRestore.length)));
     gRestore.controlFd = -1;
   }
+  giveBackBreakKeys();
   if (ownsControlFd_) {
     ::close(controlFd_);
   }
@@ -184,6 +215,7 @@ void Console::restoreTerminalFromSignal() noexcept {
   if (gRestore.keyboardIsRaw != 0) {
     tcsetattr(kStandardInput, TCSANOW, &gRestore.keyboardMode);
   }
+  giveBackBreakKeys();
   if (gRestore.controlFd >= 0) {
     ssize_t ignored = ::write(gRestore.controlFd, gRestore.bytes, static_cast<std::size_t>(gRestore.length));
     (void)ignored;

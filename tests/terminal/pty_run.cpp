@@ -52,7 +52,34 @@ struct ChildPlan {
   std::string workingDirectory;
   int terminal = -1;
   int output = -1;
+  bool background = false;
 };
+
+// The shell's part for a background job: it waits for the job, and ends
+// with the job's status, or kStoppedByTheTerminal when the terminal stops it.
+[[noreturn]] void runInBackground(const ChildPlan &plan) {
+  const pid_t job = fork();
+  if (job < 0) {
+    _exit(kChildSetupFailed);
+  }
+  if (job == 0) {
+    setpgid(0, 0);
+    execv(plan.binary.c_str(), plan.argv.data());
+    _exit(kChildSetupFailed);
+  }
+  setpgid(job, job);
+  int waitStatus = 0;
+  while (waitpid(job, &waitStatus, WUNTRACED) < 0 && errno == EINTR) {
+  }
+  if (WIFSTOPPED(waitStatus)) {
+    kill(job, SIGKILL);
+    _exit(kStoppedByTheTerminal);
+  }
+  if (WIFSIGNALED(waitStatus)) {
+    _exit(128 + WTERMSIG(waitStatus));
+  }
+  _exit(WEXITSTATUS(waitStatus));
+}
 
 [[noreturn]] void runChild(const ChildPlan &plan) {
   // A session of its own with the pseudo-terminal as its controlling
@@ -72,6 +99,9 @@ struct ChildPlan {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (plan.background) {
+    runInBackground(plan);
+  }
   execv(plan.binary.c_str(), plan.argv.data());
   _exit(kChildSetupFailed);
 }
@@ -140,6 +170,7 @@ PtyRun::PtyRun(const std::filesystem::path &binary, const std::vector<std::strin
   plan.workingDirectory = options.workingDirectory.string();
   plan.terminal = slave_;
   plan.output = options.redirectStandardOutput ? outputFile_ : slave_;
+  plan.background = options.background;
   child_ = fork();
   if (child_ < 0) {
     throwSystemError("fork");

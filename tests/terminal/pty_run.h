@@ -30,7 +30,15 @@ struct PtyOptions {
   bool redirectStandardOutput = false;
   // Keys typed into the terminal before the program starts.
   std::string typedAhead;
+  // Started as a background job (as by "tagshift LF NAME &"): in a process
+  // group of its own while the session leader, standing in for the shell,
+  // keeps the foreground.
+  bool background = false;
 };
+
+// The exit status with which a background run reports that the terminal
+// stopped it (SIGTTOU, SIGTTIN).
+inline constexpr int kStoppedByTheTerminal = 124;
 
 // How the program ended.
 struct Ending {

@@ -116,5 +116,18 @@ TEST_F(Screens, NamesShowTheirCodePageLetters) {
   EXPECT_EQ(contents("MüLL.CVT"), "caf\x82 @NAME@\r\n");
 }
 
+// A job in the background writes its screen, but leaves the terminal's
+// mode to the foreground: changing it there would stop the job.
+TEST_F(Screens, ConversionInTheBackgroundRunsThrough) {
+  putExample();
+  PtyOptions options;
+  options.background = true;
+  PtyRun &run = start({"LF", "WELCOME"}, options);
+  const Ending ending = run.waitForEnd();
+  EXPECT_TRUE(ending.exited && ending.exitStatus == 0) << ending;
+  EXPECT_TRUE(shows(run.screen(), conversionScreen("WELCOME.ANS", "WELCOME.CVT")));
+  EXPECT_TRUE(leftUsable(run));
+}
+
 } // namespace
 } // namespace tagshift::terminal

@@ -124,7 +124,7 @@ std::ostream &operator<<(std::ostream &out, const Ending &ending) {
   }
   const termios mode = run.mode();
   const termios shell = shellTerminalMode();
-  constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG | IEXTEN;
+  constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG | IEXTEN | NOFLSH;
   constexpr tcflag_t kInputModes = ICRNL | IXON;
   if ((mode.c_lflag & kLineModes) != (shell.c_lflag & kLineModes) ||
       (mode.c_iflag & kInputModes) != (shell.c_iflag & kInputModes)) {

@@ -1,0 +1,107 @@
+// Keys and signals during a long conversion: Ctrl-C and Ctrl-\ typed at the
+// terminal do not stop it; SIGTERM and SIGHUP end it with the terminal
+// usable.
+#include "terminal_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace tagshift::terminal {
+namespace {
+
+constexpr std::string_view kSourceLine = "\x1b[1;33mHello \x06"
+                                         "A, you have \x06"
+                                         "M messages waiting\r\n";
+constexpr std::string_view kConvertedLine = "\x1b[1;33mHello @NAME@, you have @MSGS@ messages "
+                                            "waiting\r\n";
+// Large enough that the run lasts a good part of a second.
+constexpr std::size_t kSourceBytes = std::size_t{48} << 20;
+constexpr std::size_t kLines = kSourceBytes / kSourceLine.size();
+
+std::string repeated(std::string_view line, std::size_t count) {
+  std::string bytes;
+  bytes.reserve(line.size() * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    bytes += line;
+  }
+  return bytes;
+}
+
+class LongConversion : public TerminalTest {
+protected:
+  // Waits, without reading the terminal, until the first bytes of the
+  // destination are written, but not all of them.
+  bool destinationGrows() const {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::error_code noFileYet;
+      const auto size = std::filesystem::file_size(file("BIG.CVT"), noFileYet);
+      if (!noFileYet && size > 0) {
+        return size < kLines * kConvertedLine.size();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  PtyRun &startConverting() {
+    put("BIG.ANS", repeated(kSourceLine, kLines));
+    PtyRun &run = start({"LF", "BIG"});
+    const bool converting = run.waitUntil([](const TerminalModel &screen) {
+      return screen.rowHolding("converting BIG.ANS to BIG.CVT") == 4;
+    });
+    EXPECT_TRUE(converting) << describe(run.screen());
+    return run;
+  }
+};
+
+// The two keys arrive while the terminal has not yet shown what the program
+// wrote before the conversion began, as a busy terminal may lag behind:
+// they must not throw that away. The terminal echoes each key; the
+// conversion goes on, and "Done!" follows the echo.
+TEST_F(LongConversion, CtrlCAndCtrlBackslashDoNotStopItNorCostTheScreen) {
+  put("BIG.ANS", repeated(kSourceLine, kLines));
+  PtyRun &run = start({"LF", "BIG"});
+  ASSERT_TRUE(destinationGrows()) << "the conversion did not start";
+  run.type("\x03\x1c");
+  ASSERT_TRUE(run.waitForText("^C^\\")) << describe(run.screen());
+  const std::size_t keysShownAt = run.received().find("^C^\\");
+  ASSERT_TRUE(run.received().find("Done!") > keysShownAt)
+      << "the conversion ended before the keys reached it: make the generated file larger";
+
+  const Ending ending = run.waitForEnd();
+  EXPECT_TRUE(ending.exited && ending.exitStatus == 0) << ending;
+  EXPECT_TRUE(shows(run.screen(), {
+                                      {2, {{std::string(text::kCreditLine)}}},
+                                      {4, conversionTitle("BIG.ANS", "BIG.CVT")},
+                                      {6, {{"^C^\\Done!"}}},
+                                  }));
+  EXPECT_TRUE(bottomRowKeptFree(run.screen()));
+  EXPECT_TRUE(leftUsable(run));
+  EXPECT_TRUE(contents("BIG.CVT") == repeated(kConvertedLine, kLines))
+      << "the destination is not the complete conversion";
+}
+
+class EndingSignal : public LongConversion, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndingSignal, EndsTheRunWithTheTerminalUsable) {
+  PtyRun &run = startConverting();
+  ASSERT_TRUE(run.isRunning()) << "the conversion ended too soon: make the generated file larger";
+  run.sendSignal(GetParam());
+  const Ending ending = run.waitForEnd();
+  EXPECT_EQ(ending.terminatingSignal, GetParam()) << ending;
+  EXPECT_EQ(run.screen().rowHolding("Done!"), 0);
+  EXPECT_TRUE(leftUsable(run));
+  EXPECT_EQ(std::filesystem::file_size(file("BIG.ANS")), kLines * kSourceLine.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(, EndingSignal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto &info) { return info.param == SIGTERM ? "Sigterm" : "Sighup"; });
+
+} // namespace
+} // namespace tagshift::terminal
