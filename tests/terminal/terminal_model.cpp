@@ -86,14 +86,14 @@ std::string TerminalModel::text(int row) const {
   return out;
 }
 
-std::vector<Run> TerminalModel::runs(int row) const {
+std::vector<ColourRun> TerminalModel::runs(int row) const {
   int last = 0;
   for (int column = 1; column <= columns_; ++column) {
     if (cell(row, column).written) {
       last = column;
     }
   }
-  std::vector<Run> result;
+  std::vector<ColourRun> result;
   for (int column = 1; column <= last; ++column) {
     const Cell &here = cell(row, column);
     if (result.empty() || result.back().foreground != here.foreground ||

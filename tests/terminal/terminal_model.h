@@ -42,12 +42,12 @@ struct Cell {
 };
 
 // Cells next to each other in one row with the same colours.
-struct Run {
+struct ColourRun {
   std::string text; // UTF-8
   Colour foreground;
   Colour background;
 
-  bool operator==(const Run &) const = default;
+  bool operator==(const ColourRun &) const = default;
 };
 
 struct ScrollRegion {
@@ -71,7 +71,7 @@ public:
   // The row's glyphs as UTF-8, without the blanks at its end.
   std::string text(int row) const;
   // The row from its first cell to its last written one, in runs.
-  std::vector<Run> runs(int row) const;
+  std::vector<ColourRun> runs(int row) const;
   // The first row that holds `text`, or 0.
   int rowHolding(std::string_view text) const;
 

@@ -29,16 +29,16 @@ std::string pcName(Colour colour, int defaultColour) {
   return "?";
 }
 
-std::string describe(const std::vector<Run> &runs) {
+std::string describe(const std::vector<ColourRun> &runs) {
   std::string shown;
-  for (const Run &run : runs) {
+  for (const ColourRun &run : runs) {
     shown += " \"" + run.text + "\"" + pcName(run.foreground, 7) + "/" + pcName(run.background, 0);
   }
   return shown;
 }
 
-std::vector<Run> asRuns(const std::vector<Shown> &expected) {
-  std::vector<Run> runs;
+std::vector<ColourRun> asRuns(const std::vector<Shown> &expected) {
+  std::vector<ColourRun> runs;
   for (const Shown &shown : expected) {
     runs.push_back({shown.text, pcForeground(shown.foreground), pcBackground(shown.background)});
   }
@@ -63,7 +63,7 @@ std::string describe(const TerminalModel &screen) {
   out << "screen " << screen.columns() << "x" << screen.rows() << ", cursor at row "
       << screen.cursorRow() << " column " << screen.cursorColumn() << ":\n";
   for (int row = 1; row <= screen.rows(); ++row) {
-    const std::vector<Run> runs = screen.runs(row);
+    const std::vector<ColourRun> runs = screen.runs(row);
     if (!runs.empty()) {
       out << "  row " << row << ":" << describe(runs) << "\n";
     }
@@ -88,9 +88,9 @@ std::ostream &operator<<(std::ostream &out, const Ending &ending) {
   std::ostringstream differences;
   for (int row = 1; row <= screen.rows(); ++row) {
     const auto wanted = expected.find(row);
-    const std::vector<Run> wantedRuns =
-        wanted == expected.end() ? std::vector<Run>{} : asRuns(wanted->second);
-    const std::vector<Run> actual = screen.runs(row);
+    const std::vector<ColourRun> wantedRuns =
+        wanted == expected.end() ? std::vector<ColourRun>{} : asRuns(wanted->second);
+    const std::vector<ColourRun> actual = screen.runs(row);
     if (actual != wantedRuns) {
       differences << "  row " << row << " expected:" << describe(wantedRuns) << "\n"
                   << "  row " << row << " shows:   " << describe(actual) << "\n";
