@@ -51,6 +51,7 @@ struct ChildPlan {
   std::vector<char *> argv;
   std::string workingDirectory;
   int terminal = -1;
+  int input = -1;
   int output = -1;
   bool background = false;
 };
@@ -87,7 +88,7 @@ struct ChildPlan {
   if (setsid() < 0 || ioctl(plan.terminal, TIOCSCTTY, 0) != 0) {
     _exit(kChildSetupFailed);
   }
-  if (dup2(plan.terminal, STDIN_FILENO) < 0 || dup2(plan.output, STDOUT_FILENO) < 0 ||
+  if (dup2(plan.input, STDIN_FILENO) < 0 || dup2(plan.output, STDOUT_FILENO) < 0 ||
       dup2(plan.terminal, STDERR_FILENO) < 0 || chdir(plan.workingDirectory.c_str()) != 0) {
     _exit(kChildSetupFailed);
   }
@@ -169,6 +170,13 @@ PtyRun::PtyRun(const std::filesystem::path &binary, const std::vector<std::strin
   plan.argv.push_back(nullptr);
   plan.workingDirectory = options.workingDirectory.string();
   plan.terminal = slave_;
+  if (options.inputFromNull) {
+    nullInput_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nullInput_ < 0) {
+      throwSystemError("open /dev/null");
+    }
+  }
+  plan.input = options.inputFromNull ? nullInput_ : slave_;
   plan.output = options.redirectStandardOutput ? outputFile_ : slave_;
   plan.background = options.background;
   child_ = fork();
@@ -190,6 +198,9 @@ PtyRun::~PtyRun() {
   close(slave_);
   if (outputFile_ >= 0) {
     close(outputFile_);
+  }
+  if (nullInput_ >= 0) {
+    close(nullInput_);
   }
 }
 

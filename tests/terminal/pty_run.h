@@ -28,6 +28,8 @@ struct PtyOptions {
   // Standard output to a file instead of the terminal, which stays the
   // keyboard, standard error and controlling terminal.
   bool redirectStandardOutput = false;
+  // Standard input from /dev/null instead of the terminal.
+  bool inputFromNull = false;
   // Keys typed into the terminal before the program starts.
   std::string typedAhead;
   // Started as a background job (as by "tagshift LF NAME &"): in a process
@@ -96,6 +98,7 @@ private:
   int master_ = -1;
   int slave_ = -1;     // kept open so the terminal outlives the program
   int outputFile_ = -1; // when standard output is redirected
+  int nullInput_ = -1;  // when standard input is /dev/null
   pid_t child_ = -1;
   bool ended_ = false;
   Ending ending_;

@@ -166,5 +166,21 @@ TEST_F(KeyWait, SignalDuringTheWaitGivesTheTerminalBack) {
   }
 }
 
+// With standard input not the terminal there is nothing to wait for: the
+// report ends the program at once, without the prompt.
+TEST_F(KeyWait, NoPromptWhenTheKeyboardIsNotTheTerminal) {
+  PtyOptions options;
+  options.inputFromNull = true;
+  PtyRun &run = start(missingSource().arguments, options);
+  const Ending ending = run.waitForEnd(5s);
+  EXPECT_TRUE(ending.exited && ending.exitStatus == 3) << ending;
+  ExpectedScreen expected = reportScreen(missingSource());
+  expected.erase(8);
+  EXPECT_TRUE(shows(run.screen(), expected));
+  EXPECT_EQ(run.screen().cursorRow(), 7);
+  EXPECT_TRUE(coloursLeftAt(run.screen(), 10, 0));
+  EXPECT_TRUE(leftUsable(run));
+}
+
 } // namespace
 } // namespace tagshift::terminal

@@ -92,6 +92,8 @@ class EndingSignal : public LongConversion, public ::testing::WithParamInterface
 TEST_P(EndingSignal, EndsTheRunWithTheTerminalUsable) {
   PtyRun &run = startConverting();
   ASSERT_TRUE(run.isRunning()) << "the conversion ended too soon: make the generated file larger";
+  EXPECT_FALSE(run.screen().cursorVisible());
+  EXPECT_EQ(run.screen().scrollRegion(), (ScrollRegion{1, 24}));
   run.sendSignal(GetParam());
   const Ending ending = run.waitForEnd();
   EXPECT_EQ(ending.terminatingSignal, GetParam()) << ending;
