@@ -217,7 +217,8 @@ void Console::restoreTerminalFromSignal() noexcept {
   }
   giveBackBreakKeys();
   if (gRestore.controlFd >= 0) {
-    ssize_t ignored = ::write(gRestore.controlFd, gRestore.bytes, static_cast<std::size_t>(gRestore.length));
+    ssize_t ignored =
+        ::write(gRestore.controlFd, gRestore.bytes, static_cast<std::size_t>(gRestore.length));
     (void)ignored;
   }
   errno = savedErrno;

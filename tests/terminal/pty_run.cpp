@@ -278,8 +278,8 @@ bool PtyRun::waitForText(std::string_view text, milliseconds patience) {
 void PtyRun::readFor(milliseconds time) {
   const auto deadline = Clock::now() + time;
   while (Clock::now() < deadline) {
-    readAvailable(std::min(kReadSlice, std::chrono::duration_cast<milliseconds>(
-                                           deadline - Clock::now())));
+    readAvailable(
+        std::min(kReadSlice, std::chrono::duration_cast<milliseconds>(deadline - Clock::now())));
     reap(false);
   }
 }

@@ -96,7 +96,7 @@ private:
   TerminalModel screen_;
   std::string received_;
   int master_ = -1;
-  int slave_ = -1;     // kept open so the terminal outlives the program
+  int slave_ = -1;      // kept open so the terminal outlives the program
   int outputFile_ = -1; // when standard output is redirected
   int nullInput_ = -1;  // when standard input is /dev/null
   pid_t child_ = -1;

@@ -23,7 +23,9 @@ struct RedirectedCase {
   int foregroundLeft; // on the terminal, on background 0
 };
 
-void PrintTo(const RedirectedCase &row, std::ostream *out) { *out << row.rule; }
+void PrintTo(const RedirectedCase &row, std::ostream *out) {
+  *out << row.rule;
+}
 
 const RedirectedCase kRedirected[] = {
     {"Conversion",
@@ -35,9 +37,9 @@ const RedirectedCase kRedirected[] = {
     // No key is waited for: the screen is not where the report went.
     {"RunTimeErrorReport",
      {"LF", "D:X"},
-     e2e::screen::failedOpening("D:X.ANS", "D:X.CVT",
-                                {e2e::error_text::kDeviceUnavailable,
-                                 e2e::error_location::kResolveName}),
+     e2e::screen::failedOpening(
+         "D:X.ANS", "D:X.CVT",
+         {e2e::error_text::kDeviceUnavailable, e2e::error_location::kResolveName}),
      3,
      10},
 };

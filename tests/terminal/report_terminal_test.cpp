@@ -27,7 +27,9 @@ struct ReportCase {
   std::string reportLine;
 };
 
-void PrintTo(const ReportCase &row, std::ostream *out) { *out << row.rule; }
+void PrintTo(const ReportCase &row, std::ostream *out) {
+  *out << row.rule;
+}
 
 const ReportCase kReports[] = {
     {"MissingSource",
@@ -61,7 +63,9 @@ ExpectedScreen reportScreen(const ReportCase &report) {
   };
 }
 
-const ReportCase &missingSource() { return kReports[0]; }
+const ReportCase &missingSource() {
+  return kReports[0];
+}
 
 class RunTimeReport : public TerminalTest, public ::testing::WithParamInterface<ReportCase> {};
 
@@ -103,15 +107,13 @@ struct KeyCase {
   std::string_view bytes; // as the terminal sends the key
 };
 
-void PrintTo(const KeyCase &row, std::ostream *out) { *out << row.rule; }
+void PrintTo(const KeyCase &row, std::ostream *out) {
+  *out << row.rule;
+}
 
 const KeyCase kKeys[] = {
-    {"Letter", "k"},
-    {"Enter", "\r"},
-    {"CursorUp", "\x1b[A"},
-    {"F1", "\x1bOP"},
-    {"NonAsciiLetter", "ü"},
-    {"CtrlC", "\x03"},
+    {"Letter", "k"},  {"Enter", "\r"},         {"CursorUp", "\x1b[A"},
+    {"F1", "\x1bOP"}, {"NonAsciiLetter", "ü"}, {"CtrlC", "\x03"},
 };
 
 class KeyPress : public TerminalTest, public ::testing::WithParamInterface<KeyCase> {};

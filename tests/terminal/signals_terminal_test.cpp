@@ -102,8 +102,9 @@ TEST_P(EndingSignal, EndsTheRunWithTheTerminalUsable) {
   EXPECT_EQ(std::filesystem::file_size(file("BIG.ANS")), kLines * kSourceLine.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(, EndingSignal, ::testing::Values(SIGTERM, SIGHUP),
-                         [](const auto &info) { return info.param == SIGTERM ? "Sigterm" : "Sighup"; });
+INSTANTIATE_TEST_SUITE_P(, EndingSignal, ::testing::Values(SIGTERM, SIGHUP), [](const auto &info) {
+  return info.param == SIGTERM ? "Sigterm" : "Sighup";
+});
 
 } // namespace
 } // namespace tagshift::terminal

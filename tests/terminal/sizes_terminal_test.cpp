@@ -69,11 +69,15 @@ std::vector<Line> helpOutput() {
   return lines;
 }
 
-std::vector<Line> usageOutput() { return {{}, {}, {{std::string(text::kUsageLine)}}}; }
+std::vector<Line> usageOutput() {
+  return {{}, {}, {{std::string(text::kUsageLine)}}};
+}
 
 std::vector<Line> conversionOutput() {
-  return {{}, {{std::string(text::kCreditLine)}}, {}, conversionTitle("WELCOME.ANS", "WELCOME.CVT"),
-          {}, {{"Done!"}},                           {}};
+  return {{}, {{std::string(text::kCreditLine)}},
+          {}, conversionTitle("WELCOME.ANS", "WELCOME.CVT"),
+          {}, {{"Done!"}},
+          {}};
 }
 
 struct SizeCase {
@@ -83,7 +87,9 @@ struct SizeCase {
   std::vector<Line> (*output)();
 };
 
-void PrintTo(const SizeCase &row, std::ostream *out) { *out << row.rule; }
+void PrintTo(const SizeCase &row, std::ostream *out) {
+  *out << row.rule;
+}
 
 const SizeCase kSizes[] = {
     {"HelpInALargerTerminal", {40, 120}, {"/?"}, helpOutput},

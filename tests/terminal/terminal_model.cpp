@@ -47,7 +47,9 @@ std::vector<int> parametersOf(std::string_view text) {
   return parameters;
 }
 
-int atLeastOne(int parameter) { return parameter == 0 ? 1 : parameter; }
+int atLeastOne(int parameter) {
+  return parameter == 0 ? 1 : parameter;
+}
 
 } // namespace
 
@@ -66,11 +68,13 @@ void TerminalModel::feed(std::string_view bytes) {
 }
 
 const Cell &TerminalModel::cell(int row, int column) const {
-  return cells_.at(static_cast<std::size_t>((row - 1) * columns_ + (column - 1)));
+  return cells_.at(static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) +
+                   static_cast<std::size_t>(column - 1));
 }
 
 Cell &TerminalModel::at(int row, int column) {
-  return cells_[static_cast<std::size_t>(row * columns_ + column)];
+  return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                static_cast<std::size_t>(column)];
 }
 
 std::string TerminalModel::text(int row) const {
@@ -125,7 +129,9 @@ void TerminalModel::forgetHistory() {
   unexpected_.clear();
 }
 
-void TerminalModel::record(std::string what) { unexpected_.push_back(std::move(what)); }
+void TerminalModel::record(std::string what) {
+  unexpected_.push_back(std::move(what));
+}
 
 void TerminalModel::feedByte(unsigned char byte) {
   switch (state_) {

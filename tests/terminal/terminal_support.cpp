@@ -39,14 +39,19 @@ std::string describe(const std::vector<ColourRun> &runs) {
 
 std::vector<ColourRun> asRuns(const std::vector<Shown> &expected) {
   std::vector<ColourRun> runs;
+  runs.reserve(expected.size());
   for (const Shown &shown : expected) {
     runs.push_back({shown.text, pcForeground(shown.foreground), pcBackground(shown.background)});
   }
   return runs;
 }
 
-std::string rule() { return std::string(79, '='); }
-std::string indented(std::string_view text) { return std::string(33, ' ') + std::string(text); }
+std::string rule() {
+  return std::string(79, '=');
+}
+std::string indented(std::string_view text) {
+  return std::string(33, ' ') + std::string(text);
+}
 
 } // namespace
 
@@ -120,7 +125,8 @@ std::ostream &operator<<(std::ostream &out, const Ending &ending) {
   }
   const ScrollRegion region = screen.scrollRegion();
   if (region != ScrollRegion{1, screen.rows()}) {
-    faults << "  rows " << region.top << " to " << region.bottom << " scroll, not the whole screen\n";
+    faults << "  rows " << region.top << " to " << region.bottom
+           << " scroll, not the whole screen\n";
   }
   const termios mode = run.mode();
   const termios shell = shellTerminalMode();
@@ -146,8 +152,8 @@ std::ostream &operator<<(std::ostream &out, const Ending &ending) {
   }
   const std::vector<ScrollRegion> &regions = screen.scrollRegionsSet();
   if (regions.empty() || regions.front() != ScrollRegion{1, bottom - 1}) {
-    return ::testing::AssertionFailure() << "the scrolling region was not set to rows 1 to "
-                                         << bottom - 1 << " first";
+    return ::testing::AssertionFailure()
+           << "the scrolling region was not set to rows 1 to " << bottom - 1 << " first";
   }
   return ::testing::AssertionSuccess();
 }
@@ -181,11 +187,8 @@ ExpectedScreen conversionScreen(std::string_view sourceName, std::string_view de
 
 std::vector<Shown> conversionTitle(std::string_view sourceName, std::string_view destinationName) {
   return {
-      {"TAGSHIFT", 14},
-      {" actually converting "},
-      {std::string(sourceName), 11},
-      {" to "},
-      {std::string(destinationName), 10},
+      {"TAGSHIFT", 14}, {" actually converting "},          {std::string(sourceName), 11},
+      {" to "},         {std::string(destinationName), 10},
   };
 }
 
