@@ -14,12 +14,14 @@ public:
   // Takes over the screen: standard output when it is a terminal; when it
   // is not, texts go to standard output and clearing, colours and the
   // cursor act on the controlling terminal, if there is one. The cursor is
-  // hidden and the bottom row kept out of scrolling until the console goes.
+  // hidden and the bottom row kept out of scrolling until the console goes,
+  // and Ctrl-C or Ctrl-\ typed meanwhile no longer make the terminal throw
+  // away output it has not shown yet.
   Console();
   Console(const Console &) = delete;
   Console &operator=(const Console &) = delete;
-  // Gives the cursor back and lets the whole screen scroll again; the
-  // colours stay as they are.
+  // Gives the cursor back, lets the whole screen scroll again and the break
+  // keys flush output as before; the colours stay as they are.
   ~Console();
 
   // Blanks the screen in the current colours and homes the cursor.
@@ -36,12 +38,13 @@ public:
   // Whether a key press can be waited for: keyboard and screen are both the
   // terminal.
   bool canWaitForKey() const;
-  // Pauses briefly, discards keys typed ahead and waits for one key press
-  // (with its whole escape sequence), without echo.
+  // Pauses briefly, discards keys typed ahead (those of the pause too) and
+  // waits for one key press (with its whole escape sequence), without echo.
   void waitForKey();
 
   // Makes the terminal usable again from a signal handler: cursor shown,
-  // scrolling region reset, keyboard mode restored. Async-signal-safe.
+  // scrolling region reset, keyboard mode and break keys restored.
+  // Async-signal-safe.
   static void restoreTerminalFromSignal() noexcept;
 
 private:
