@@ -10,6 +10,7 @@ namespace {
 
 constexpr unsigned char kEscape = 0x1B;
 
+// The model's own encoder, not the program's: a fault there must show here.
 void appendUtf8(std::string &out, char32_t character) {
   if (character < 0x80) {
     out += static_cast<char>(character);
