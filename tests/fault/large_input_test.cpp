@@ -110,7 +110,7 @@ TEST(LargeInput, AGibibyteSourceConvertsCompletelyWithFlatMemory) {
   EXPECT_EQ(large.matchingMebibytes, kGiB / kMiB) << "converted MiB that match before a difference";
   ASSERT_GT(small.run.peakMemoryKib, 0) << "the small run ended before its memory was seen";
   // Sixty-four times the input may cost a few pages of bookkeeping, no more.
-  constexpr long kSlackKib = 4 * 1024;
+  constexpr long kSlackKib = 4096;
   EXPECT_LT(large.run.peakMemoryKib, small.run.peakMemoryKib + kSlackKib)
       << "peak memory " << large.run.peakMemoryKib << " KiB for 1 GiB against "
       << small.run.peakMemoryKib << " KiB for " << kSmallMebibytes << " MiB";
