@@ -158,6 +158,15 @@ std::string failedConverting(std::string_view sourceName, std::string_view desti
                  << "\n  stderr: " << shownWhole(run.standardError);
 }
 
+std::string repeated(std::string_view text, std::size_t count) {
+  std::string result;
+  result.reserve(text.size() * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    result += text;
+  }
+  return result;
+}
+
 std::vector<std::string> entriesOf(const std::filesystem::path &directory) {
   std::vector<std::string> names;
   for (const auto &entry : std::filesystem::directory_iterator(directory)) {

@@ -113,6 +113,9 @@ void PrintTo(const Row &row, std::ostream *out) {
 // error; otherwise a message with what it printed.
 ::testing::AssertionResult endedWith(const ProgramRun &run, int status);
 
+// `text` `count` times over.
+std::string repeated(std::string_view text, std::size_t count);
+
 // The names in a directory, sorted.
 std::vector<std::string> entriesOf(const std::filesystem::path &directory);
 

@@ -42,14 +42,6 @@ std::string sourceWithLineOf(std::size_t length, std::string_view lineEnd) {
   return std::string(kSource) + std::string(length, 'x') + std::string(lineEnd);
 }
 
-std::string repeated(std::string_view text, std::size_t count) {
-  std::string result;
-  for (std::size_t i = 0; i < count; ++i) {
-    result += text;
-  }
-  return result;
-}
-
 // A line whose conversion is `convertedLength` bytes long: each Ctrl-F A
 // grows into the six bytes of "@NAME@".
 std::string lineConvertingTo(std::size_t convertedLength) {

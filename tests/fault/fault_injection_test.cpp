@@ -87,14 +87,6 @@ constexpr std::size_t kLineCount = 100;
 constexpr std::size_t kBufferSize = 512;
 constexpr std::size_t kBuffersWrittenWhileConverting = 3;
 
-std::string repeated(std::string_view text, std::size_t count) {
-  std::string result;
-  for (std::size_t i = 0; i < count; ++i) {
-    result += text;
-  }
-  return result;
-}
-
 const std::string kSource = repeated(kLine, kLineCount);
 const std::string kDestination = repeated(kLineConverted, kLineCount);
 

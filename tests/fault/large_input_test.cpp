@@ -33,15 +33,6 @@ static_assert(kLine.size() == 64 && kMiB % kLine.size() == 0);
 constexpr std::uint64_t kLinesPerMiB = kMiB / kLine.size();
 constexpr std::uint64_t kSmallMebibytes = 16;
 
-std::string repeated(std::string_view text, std::uint64_t count) {
-  std::string result;
-  result.reserve(text.size() * count);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    result += text;
-  }
-  return result;
-}
-
 // Written a MiB at a time, never held whole.
 void writeSource(const fs::path &file, std::uint64_t mebibytes) {
   const std::string block = repeated(kLine, kLinesPerMiB);
