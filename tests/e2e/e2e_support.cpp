@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 namespace tagshift::e2e {
 
@@ -157,6 +158,15 @@ std::string failedConverting(std::string_view sourceName, std::string_view desti
                  << "\n  stderr: " << shownWhole(run.standardError);
 }
 
+std::string repeated(std::string_view text, std::size_t count) {
+  std::string result;
+  result.reserve(text.size() * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    result += text;
+  }
+  return result;
+}
+
 std::vector<std::string> entriesOf(const std::filesystem::path &directory) {
   std::vector<std::string> names;
   for (const auto &entry : std::filesystem::directory_iterator(directory)) {
@@ -164,6 +174,24 @@ std::vector<std::string> entriesOf(const std::filesystem::path &directory) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+DirectoryState stateOf(const std::filesystem::path &directory) {
+  DirectoryState state;
+  state.names = entriesOf(directory);
+  for (const auto &entry : std::filesystem::directory_iterator(directory)) {
+    // Links are not followed: one of them may lead to /dev/full.
+    if (entry.symlink_status().type() != std::filesystem::file_type::regular) {
+      continue;
+    }
+    std::string &bytes = state.regularFiles[entry.path().filename().string()];
+    try {
+      bytes = readFile(entry.path());
+    } catch (const std::runtime_error &) {
+      bytes = "(unreadable)";
+    }
+  }
+  return state;
 }
 
 ProgramRun ProgramTest::run(const std::vector<std::string> &arguments) const {

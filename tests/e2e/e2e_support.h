@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -48,6 +49,11 @@ inline constexpr std::string_view kPathFileAccess = "Pfad-/Datei-Zugriffsfehler"
 inline constexpr std::string_view kPathNotFound = "Pfad nicht gefunden";
 inline constexpr std::string_view kTooManyFiles = "Zu viele Dateien";
 inline constexpr std::string_view kPermissionDenied = "Zugriff nicht gestattet";
+inline constexpr std::string_view kOutOfStringSpace = "Platz f\x81r Zeichenkette nicht ausreichend";
+inline constexpr std::string_view kDeviceFault = "Ger\x84tefehler";
+inline constexpr std::string_view kDeviceIoError = "Ger\x84te-E/A-Fehler";
+inline constexpr std::string_view kDiskNotReady = "Diskette nicht bereit";
+inline constexpr std::string_view kDiskMediaError = "Datentr\x84gerfehler";
 } // namespace error_text
 
 // Where each failing operation is reported, the same from run to run.
@@ -55,9 +61,13 @@ namespace error_location {
 inline constexpr std::string_view kResolveName = "1F3A:0126";
 inline constexpr std::string_view kOpenSource = "1F3A:0152";
 inline constexpr std::string_view kOpenDestination = "1F3A:0178";
+inline constexpr std::string_view kReadSource = "1F3A:01C4";
 inline constexpr std::string_view kReadLine = "1F3A:01D8";
 inline constexpr std::string_view kWriteDestination = "1F3A:0236";
+inline constexpr std::string_view kCloseSource = "1F3A:02A0";
+inline constexpr std::string_view kCloseDestination = "1F3A:02AC";
 inline constexpr std::string_view kJoinText = "1F3A:0412";
+inline constexpr std::string_view kStringSpace = "1F3A:0430";
 } // namespace error_location
 
 // Standard output when it is not the console: only the texts, each line end
@@ -103,8 +113,33 @@ void PrintTo(const Row &row, std::ostream *out) {
 // error; otherwise a message with what it printed.
 ::testing::AssertionResult endedWith(const ProgramRun &run, int status);
 
+// `text` `count` times over.
+std::string repeated(std::string_view text, std::size_t count);
+
 // The names in a directory, sorted.
 std::vector<std::string> entriesOf(const std::filesystem::path &directory);
+
+// The regular files of a directory with their bytes, and every entry's
+// name: what a failed run must leave as it was.
+struct DirectoryState {
+  std::vector<std::string> names;
+  std::map<std::string, std::string> regularFiles;
+
+  bool operator==(const DirectoryState &) const = default;
+};
+
+DirectoryState stateOf(const std::filesystem::path &directory);
+
+// Whether the tests and the program are built with AddressSanitizer (and
+// UndefinedBehaviorSanitizer beside it), whose run-time parts need file
+// descriptors and memory functions of their own.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderSanitizers = true;
+#elif defined(__has_feature)
+inline constexpr bool kUnderSanitizers = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kUnderSanitizers = false;
+#endif
 
 // A test that runs the program in its own temporary directory.
 class ProgramTest {

@@ -1,11 +1,13 @@
 #include "program_runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -23,8 +25,10 @@ namespace {
 // A child that could not be set up ends with this status, so that a broken
 // test harness does not pass for a program result.
 constexpr int kChildSetupFailed = 125;
-constexpr auto kTimeLimit = std::chrono::seconds(30);
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
+// The user and group nobody and nogroup.
+constexpr uid_t kUnprivilegedUser = 65534;
+constexpr gid_t kUnprivilegedGroup = 65534;
 
 [[noreturn]] void throwSystemError(const char *what) {
   throw std::system_error(errno, std::generic_category(), what);
@@ -123,14 +127,27 @@ struct ChildPlan {
   bool standardInputClosed = false;
   bool limitOpenFiles = false;
   rlimit openFileLimit{};
+  bool limitFileSize = false;
+  rlimit fileSizeLimit{};
+  bool dropPrivileges = false;
+  std::vector<std::string> environmentStorage;
+  std::vector<char *> environment;
   int outputFd = -1; // none: standard output is closed
   int errorFd = -1;
 };
 
+// Gives up the superuser's rights for good: supplementary groups first,
+// then the group, then the user, which can no longer change them back.
+bool dropToUnprivilegedUser() {
+  return setgroups(0, nullptr) == 0 && setgid(kUnprivilegedGroup) == 0 &&
+         setuid(kUnprivilegedUser) == 0;
+}
+
 [[noreturn]] void runChild(const ChildPlan &plan) {
   // A new session has no controlling terminal, so the program cannot reach
   // the developer's terminal through /dev/tty.
-  if (setsid() < 0 || chdir(plan.workingDirectory.c_str()) != 0) {
+  if (setsid() < 0 || (plan.dropPrivileges && !dropToUnprivilegedUser()) ||
+      chdir(plan.workingDirectory.c_str()) != 0) {
     _exit(kChildSetupFailed);
   }
   if (plan.removeWorkingDirectory && rmdir(plan.workingDirectory.c_str()) != 0) {
@@ -157,8 +174,31 @@ struct ChildPlan {
   if (plan.limitOpenFiles && setrlimit(RLIMIT_NOFILE, &plan.openFileLimit) != 0) {
     _exit(kChildSetupFailed);
   }
-  execv(plan.binary.c_str(), plan.argv.data());
+  if (plan.limitFileSize && setrlimit(RLIMIT_FSIZE, &plan.fileSizeLimit) != 0) {
+    _exit(kChildSetupFailed);
+  }
+  execve(plan.binary.c_str(), plan.argv.data(), plan.environment.data());
   _exit(kChildSetupFailed);
+}
+
+std::string_view variableName(std::string_view entry) {
+  return entry.substr(0, entry.find('='));
+}
+
+// The test's own environment with `overrides` put in place of the entries
+// of the same name.
+std::vector<std::string> environmentWith(const std::vector<std::string> &overrides) {
+  std::vector<std::string> entries;
+  for (char **entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view name = variableName(*entry);
+    const bool overridden = std::any_of(overrides.begin(), overrides.end(),
+                                        [&](const auto &o) { return variableName(o) == name; });
+    if (!overridden) {
+      entries.emplace_back(*entry);
+    }
+  }
+  entries.insert(entries.end(), overrides.begin(), overrides.end());
+  return entries;
 }
 
 ChildPlan planChild(const std::filesystem::path &binary, const std::vector<std::string> &arguments,
@@ -179,6 +219,18 @@ ChildPlan planChild(const std::filesystem::path &binary, const std::vector<std::
     plan.openFileLimit.rlim_cur = *options.openFileLimit;
     plan.openFileLimit.rlim_max = *options.openFileLimit;
   }
+  if (options.fileSizeLimit.has_value()) {
+    plan.limitFileSize = true;
+    plan.fileSizeLimit.rlim_cur = *options.fileSizeLimit;
+    plan.fileSizeLimit.rlim_max = *options.fileSizeLimit;
+  }
+  // A test that is not the superuser meets the permissions as it is.
+  plan.dropPrivileges = options.unprivileged && geteuid() == 0;
+  plan.environmentStorage = environmentWith(options.environment);
+  for (std::string &entry : plan.environmentStorage) {
+    plan.environment.push_back(entry.data());
+  }
+  plan.environment.push_back(nullptr);
   return plan;
 }
 
@@ -191,10 +243,32 @@ void recordEnding(int waitStatus, ProgramRun &run) {
   }
 }
 
-void waitForChild(pid_t child, ProgramRun &run) {
-  const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
+// The memory high-water mark of the running program, or 0 while the child
+// has not yet become the program. The child's own rusage would not do: it
+// counts the copy of the test process that the fork made before the exec.
+long peakMemoryOf(pid_t child, const std::filesystem::path &binary) {
+  const std::string process = "/proc/" + std::to_string(child);
+  std::error_code error;
+  if (std::filesystem::read_symlink(process + "/exe", error) != binary) {
+    return 0;
+  }
+  std::ifstream status(process + "/status");
+  std::string field;
+  while (status >> field) {
+    if (field == "VmHWM:") {
+      long kib = 0;
+      status >> kib;
+      return kib;
+    }
+  }
+  return 0;
+}
+
+void waitForChild(pid_t child, const std::filesystem::path &binary,
+                  std::chrono::steady_clock::time_point deadline, ProgramRun &run) {
   int waitStatus = 0;
   for (;;) {
+    run.peakMemoryKib = std::max(run.peakMemoryKib, peakMemoryOf(child, binary));
     const pid_t ended = waitpid(child, &waitStatus, WNOHANG);
     if (ended == child) {
       recordEnding(waitStatus, run);
@@ -217,43 +291,71 @@ void waitForChild(pid_t child, ProgramRun &run) {
 
 } // namespace
 
-ProgramRun runProgram(const std::filesystem::path &binary,
-                      const std::vector<std::string> &arguments, const RunOptions &options) {
+// The program's standard output and error, and what stands in for them.
+struct RunningProgram::Channels {
   CaptureFile output;
   CaptureFile errors;
   std::optional<BrokenPipe> brokenOutput;
   std::optional<FullDevice> fullOutput;
-  ChildPlan plan = planChild(binary, arguments, options);
-  plan.errorFd = errors.fd();
-  switch (options.standardOutput) {
-  case OutputChannel::Captured:
-    plan.outputFd = output.fd();
-    break;
-  case OutputChannel::BrokenPipe:
-    plan.outputFd = brokenOutput.emplace().fd();
-    break;
-  case OutputChannel::FullDevice:
-    plan.outputFd = fullOutput.emplace().fd();
-    break;
-  case OutputChannel::Closed:
-    break;
+
+  int outputFd(OutputChannel channel) {
+    switch (channel) {
+    case OutputChannel::Captured:
+      return output.fd();
+    case OutputChannel::BrokenPipe:
+      return brokenOutput.emplace().fd();
+    case OutputChannel::FullDevice:
+      return fullOutput.emplace().fd();
+    case OutputChannel::Closed:
+      break;
+    }
+    return -1;
   }
-  const pid_t child = fork();
-  if (child < 0) {
+};
+
+RunningProgram::RunningProgram(const std::filesystem::path &binary,
+                               const std::vector<std::string> &arguments, const RunOptions &options)
+    : channels_(std::make_unique<Channels>()), binary_(std::filesystem::weakly_canonical(binary)),
+      deadline_(std::chrono::steady_clock::now() + options.timeLimit) {
+  ChildPlan plan = planChild(binary, arguments, options);
+  plan.errorFd = channels_->errors.fd();
+  plan.outputFd = channels_->outputFd(options.standardOutput);
+  child_ = fork();
+  if (child_ < 0) {
     throwSystemError("fork");
   }
-  if (child == 0) {
+  if (child_ == 0) {
     runChild(plan);
   }
+}
+
+RunningProgram::~RunningProgram() {
+  if (child_ > 0) {
+    kill(-child_, SIGKILL);
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+}
+
+ProgramRun RunningProgram::wait() {
   ProgramRun run;
-  waitForChild(child, run);
-  run.standardOutput = output.contents();
-  run.standardError = errors.contents();
+  waitForChild(child_, binary_, deadline_, run);
+  child_ = -1;
+  run.standardOutput = channels_->output.contents();
+  run.standardError = channels_->errors.contents();
   return run;
 }
 
-TemporaryDirectory::TemporaryDirectory() {
-  std::string name = (std::filesystem::temp_directory_path() / "tagshift-e2e-XXXXXX").string();
+ProgramRun runProgram(const std::filesystem::path &binary,
+                      const std::vector<std::string> &arguments, const RunOptions &options) {
+  return RunningProgram(binary, arguments, options).wait();
+}
+
+TemporaryDirectory::TemporaryDirectory()
+    : TemporaryDirectory(std::filesystem::temp_directory_path()) {}
+
+TemporaryDirectory::TemporaryDirectory(const std::filesystem::path &parent) {
+  std::string name = (parent / "tagshift-e2e-XXXXXX").string();
   if (mkdtemp(name.data()) == nullptr) {
     throwSystemError("mkdtemp");
   }

@@ -2,7 +2,10 @@
 // terminal, and collects what it leaves behind.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +19,9 @@ struct ProgramRun {
   int exitStatus = -1;       // valid when exitedNormally
   int terminatingSignal = 0; // valid when the program died by a signal
   bool timedOut = false;     // killed because it did not end in time
+  // The most memory the program held at once, as last seen while it ran
+  // (sampled, so a run that ends at once may show 0).
+  long peakMemoryKib = 0;
   std::string standardOutput;
   std::string standardError;
 };
@@ -37,6 +43,15 @@ struct RunOptions {
   bool standardInputClosed = false;
   // The most file descriptors the program may hold at once, when set.
   std::optional<unsigned> openFileLimit;
+  // The largest file the program may write, in bytes, when set.
+  std::optional<std::uint64_t> fileSizeLimit;
+  // Run as the unprivileged user nobody when the test runs as the
+  // superuser, whom file permissions do not stop.
+  bool unprivileged = false;
+  // NAME=value entries that replace or add to the test's own environment.
+  std::vector<std::string> environment;
+  // The program is killed when it runs longer.
+  std::chrono::seconds timeLimit = std::chrono::seconds(30);
 };
 
 // Starts `binary` with `arguments` (argv[1] onwards) in a new session
@@ -45,11 +60,34 @@ struct RunOptions {
 ProgramRun runProgram(const std::filesystem::path &binary,
                       const std::vector<std::string> &arguments, const RunOptions &options);
 
+// The same, started in the background: several runs may overlap. A run not
+// waited for is killed when the object goes away.
+class RunningProgram {
+public:
+  RunningProgram(const std::filesystem::path &binary, const std::vector<std::string> &arguments,
+                 const RunOptions &options);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram &) = delete;
+  RunningProgram &operator=(const RunningProgram &) = delete;
+
+  // Waits for the program to end (killing it after the time limit).
+  ProgramRun wait();
+
+private:
+  struct Channels;
+  std::unique_ptr<Channels> channels_;
+  std::filesystem::path binary_;
+  int child_ = -1;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
 // A fresh directory under the system's temporary folder, removed with
 // everything in it when the object goes away.
 class TemporaryDirectory {
 public:
   TemporaryDirectory();
+  // Under `parent` instead, for files too large for the temporary folder.
+  explicit TemporaryDirectory(const std::filesystem::path &parent);
   ~TemporaryDirectory();
   TemporaryDirectory(const TemporaryDirectory &) = delete;
   TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;

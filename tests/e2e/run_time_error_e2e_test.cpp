@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tagshift::e2e {
@@ -29,33 +33,6 @@ constexpr std::string_view kNameCode = "\x06"
                                        "A";
 constexpr std::string_view kSourceConverted = "\x1b[0mkept @NAME@\r\n";
 
-// The regular files of a directory with their bytes, and every entry's
-// name: what a failed open must leave as it was.
-struct DirectoryState {
-  std::vector<std::string> names;
-  std::map<std::string, std::string> regularFiles;
-
-  bool operator==(const DirectoryState &) const = default;
-};
-
-DirectoryState stateOf(const fs::path &directory) {
-  DirectoryState state;
-  state.names = entriesOf(directory);
-  for (const auto &entry : fs::directory_iterator(directory)) {
-    // Links are not followed: one of them leads to /dev/full.
-    if (entry.symlink_status().type() != fs::file_type::regular) {
-      continue;
-    }
-    std::string &bytes = state.regularFiles[entry.path().filename().string()];
-    try {
-      bytes = readFile(entry.path());
-    } catch (const std::runtime_error &) {
-      bytes = "(unreadable)";
-    }
-  }
-  return state;
-}
-
 void putSource(const fs::path &directory) {
   writeFile(directory / "WELCOME.ANS", kSource);
 }
@@ -63,14 +40,6 @@ void putSource(const fs::path &directory) {
 // A line of `length` bytes with the one line before it.
 std::string sourceWithLineOf(std::size_t length, std::string_view lineEnd) {
   return std::string(kSource) + std::string(length, 'x') + std::string(lineEnd);
-}
-
-std::string repeated(std::string_view text, std::size_t count) {
-  std::string result;
-  for (std::size_t i = 0; i < count; ++i) {
-    result += text;
-  }
-  return result;
 }
 
 // A line whose conversion is `convertedLength` bytes long: each Ctrl-F A
@@ -101,13 +70,28 @@ struct RunTimeErrorCase {
   // What WELCOME.CVT holds afterwards; unset: every entry stays as it was.
   std::optional<std::string> destination;
   std::optional<unsigned> openFileLimit = std::nullopt;
-  // Permissions refuse nothing to the superuser.
-  bool needsUnprivilegedUser = false;
+  // Run as an unprivileged user: permissions refuse nothing to the superuser.
+  bool unprivileged = false;
+  std::optional<std::uint64_t> fileSizeLimit = std::nullopt;
+  bool standardInputClosed = false;
 };
 
 // Standard input, output and error, and the source: no descriptor is left
 // for the destination.
 constexpr unsigned kRoomForTheSourceOnly = 4;
+// With standard input closed the loader has one descriptor to load the
+// libraries with; the program then gives descriptor 0 to /dev/null, and
+// none is left for the source.
+constexpr unsigned kNoRoomForTheSource = 3;
+
+// Lines enough to fill several write buffers.
+std::string manySourceLines() {
+  return repeated(kSource, 100);
+}
+
+// What a file-size limit lets the destination keep: exactly the bytes that
+// the system took before the limit.
+constexpr std::uint64_t kFileSizeLimit = 1000;
 
 const RunTimeErrorCase kRunTimeErrors[] = {
     {"MissingSourceLeavesNoDestination",
@@ -169,6 +153,18 @@ const RunTimeErrorCase kRunTimeErrors[] = {
      Phase::Opening,
      {kFileNotFound, kOpenSource},
      std::nullopt},
+    {"OutOfFileHandlesForTheSource",
+     putSource,
+     {"LF", "WELCOME"},
+     "WELCOME.ANS",
+     "WELCOME.CVT",
+     Phase::Opening,
+     {kFileNotFound, kOpenSource},
+     std::nullopt,
+     kNoRoomForTheSource,
+     false,
+     std::nullopt,
+     true},
     {"OutOfFileHandlesForTheDestination",
      putSource,
      {"LF", "WELCOME"},
@@ -369,6 +365,17 @@ const RunTimeErrorCase kRunTimeErrors[] = {
      Phase::Converting,
      {kDiskFull, kWriteDestination},
      std::nullopt},
+    {"FileSizeLimitKeepsExactlyTheAcceptedBytes",
+     [](const fs::path &d) { writeFile(d / "WELCOME.ANS", manySourceLines()); },
+     {"LF", "WELCOME"},
+     "WELCOME.ANS",
+     "WELCOME.CVT",
+     Phase::Converting,
+     {kDiskFull, kWriteDestination},
+     repeated(kSourceConverted, 100).substr(0, kFileSizeLimit),
+     std::nullopt,
+     false,
+     kFileSizeLimit},
     {"FullDiskWhileConverting",
      [](const fs::path &d) {
        writeFile(d / "WELCOME.ANS", sourceWithLineOf(3000, "\r\n") + "more\r\n");
@@ -386,14 +393,29 @@ class RunTimeErrors : public ::testing::TestWithParam<RunTimeErrorCase>, public 
 
 TEST_P(RunTimeErrors, ReportTheErrorAndKeepWhatWasWritten) {
   const RunTimeErrorCase &testCase = GetParam();
-  if (testCase.needsUnprivilegedUser && geteuid() == 0) {
-    GTEST_SKIP() << "running as the superuser, whom file permissions do not stop";
+  if (testCase.openFileLimit.has_value() && kUnderSanitizers) {
+    // AddressSanitizer's start-up moves a descriptor it opens above 2 and
+    // loops when it cannot; UndefinedBehaviorSanitizer's vptr check probes
+    // memory through a pipe and reports a false bad type when it cannot
+    // make one. The injected EMFILE and ENFILE failures (tests/fault) take
+    // the program down the same paths under the sanitizers.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
   }
   testCase.prepare(directory());
+  if (testCase.unprivileged) {
+    // The unprivileged user must reach the files to be refused by them.
+    fs::permissions(directory(),
+                    fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec,
+                    fs::perm_options::add);
+  }
   const DirectoryState before = stateOf(directory());
   RunOptions options;
   options.workingDirectory = directory();
   options.openFileLimit = testCase.openFileLimit;
+  options.unprivileged = testCase.unprivileged;
+  options.fileSizeLimit = testCase.fileSizeLimit;
+  options.standardInputClosed = testCase.standardInputClosed;
   const ProgramRun run = runProgram(kProgram, testCase.arguments, options);
   EXPECT_TRUE(endedWith(run, kRunTimeError));
   const std::string expectedOutput =
@@ -475,6 +497,74 @@ TEST_P(LockedFiles, AreRefusedWithoutCuttingAnything) {
 
 INSTANTIATE_TEST_SUITE_P(e2e, LockedFiles, ::testing::ValuesIn(kLocks),
                          [](const auto &info) { return std::string(info.param.rule); });
+
+// ---- Two conversions of one name at once.
+
+// Whether another process holds a lock on the file.
+bool lockedByAnother(const fs::path &file) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  const bool locked = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return locked;
+}
+
+bool waitUntilLocked(const fs::path &file) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!lockedByAnother(file)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+void writeAllTo(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = write(fd, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      throw std::runtime_error("cannot write the source pipe");
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+}
+
+class ConcurrentConversions : public ::testing::Test, public ProgramTest {};
+
+// The source is a named pipe, so that the first run stays in the middle of
+// its conversion, holding the destination, until the test feeds it.
+TEST_F(ConcurrentConversions, TheSecondIsRefusedAndTheFirstWritesTheWholeDestination) {
+  ASSERT_EQ(mkfifo(file("WELCOME.ANS").c_str(), 0644), 0);
+  // Held for reading and writing, the pipe opens at once for both runs.
+  const int feed = open(file("WELCOME.ANS").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(feed, 0);
+  put("WELCOME.CVT", kOldDestination);
+  RunOptions options;
+  options.workingDirectory = directory();
+  RunningProgram first(kProgram, {"LF", "WELCOME"}, options);
+  ASSERT_TRUE(waitUntilLocked(file("WELCOME.CVT"))) << "the first run never took the destination";
+
+  const ProgramRun second = runProgram(kProgram, {"LF", "WELCOME"}, options);
+  EXPECT_TRUE(endedWith(second, kRunTimeError));
+  EXPECT_TRUE(sameBytes(
+      screen::failedOpening("WELCOME.ANS", "WELCOME.CVT", {kPermissionDenied, kOpenDestination}),
+      second.standardOutput));
+
+  const std::string source = manySourceLines();
+  writeAllTo(feed, source);
+  close(feed);
+  const ProgramRun firstRun = first.wait();
+  EXPECT_TRUE(endedWith(firstRun, kDone));
+  EXPECT_TRUE(
+      sameBytes(screen::conversionDone("WELCOME.ANS", "WELCOME.CVT"), firstRun.standardOutput));
+  EXPECT_TRUE(sameBytes(repeated(kSourceConverted, 100), contents("WELCOME.CVT")));
+}
 
 // ---- The longest lines that still pass.
 

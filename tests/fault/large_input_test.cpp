@@ -1,0 +1,111 @@
+// A display file far larger than any real one: it converts in one pass,
+// with the memory a small one needs, into a complete destination.
+#include "e2e_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/statvfs.h>
+#include <vector>
+
+namespace tagshift::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kScratch = TAGSHIFT_SCRATCH_DIR;
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+// 64 bytes, so that a MiB holds whole lines; its three codes grow it to 80.
+constexpr std::string_view kLine = "\x1b[1;33mHello \x06"
+                                   "A, you have \x06"
+                                   "M new messages at \x0b"
+                                   "I\x1b[0m...........\r\n";
+constexpr std::string_view kLineConverted =
+    "\x1b[1;33mHello @NAME@, you have @MSGS@ new messages at @CURRTIME@\x1b[0m...........\r\n";
+static_assert(kLine.size() == 64 && kMiB % kLine.size() == 0);
+constexpr std::uint64_t kLinesPerMiB = kMiB / kLine.size();
+constexpr std::uint64_t kSmallMebibytes = 16;
+
+// Written a MiB at a time, never held whole.
+void writeSource(const fs::path &file, std::uint64_t mebibytes) {
+  const std::string block = repeated(kLine, kLinesPerMiB);
+  std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+  for (std::uint64_t i = 0; i < mebibytes && stream; ++i) {
+    stream.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  stream.flush();
+  ASSERT_TRUE(stream) << "cannot write " << file;
+}
+
+// Compares the destination a converted MiB at a time; returns how many
+// blocks matched before the first difference.
+std::uint64_t matchingBlocks(const fs::path &file, std::uint64_t mebibytes) {
+  const std::string expected = repeated(kLineConverted, kLinesPerMiB);
+  std::vector<char> block(expected.size());
+  std::ifstream stream(file, std::ios::binary);
+  for (std::uint64_t i = 0; i < mebibytes; ++i) {
+    stream.read(block.data(), static_cast<std::streamsize>(block.size()));
+    if (!stream || std::memcmp(block.data(), expected.data(), block.size()) != 0) {
+      return i;
+    }
+  }
+  return mebibytes;
+}
+
+bool roomFor(const fs::path &directory, std::uint64_t bytes) {
+  struct statvfs status {};
+  return statvfs(directory.c_str(), &status) == 0 &&
+         std::uint64_t{status.f_bavail} * status.f_frsize > bytes;
+}
+
+struct ConvertedRun {
+  ProgramRun run;
+  std::uint64_t destinationSize = 0;
+  std::uint64_t matchingMebibytes = 0;
+};
+
+ConvertedRun convertGenerated(std::uint64_t mebibytes) {
+  const TemporaryDirectory directory(kScratch);
+  writeSource(directory.path() / "HUGE.ANS", mebibytes);
+  RunOptions options;
+  options.workingDirectory = directory.path();
+  options.timeLimit = std::chrono::minutes(8);
+  ConvertedRun result;
+  result.run = runProgram(kProgram, {"LF", "HUGE"}, options);
+  const fs::path destination = directory.path() / "HUGE.CVT";
+  std::error_code missing;
+  result.destinationSize = fs::file_size(destination, missing);
+  result.matchingMebibytes = matchingBlocks(destination, mebibytes);
+  return result;
+}
+
+TEST(LargeInput, AGibibyteSourceConvertsCompletelyWithFlatMemory) {
+  // The source and its destination, 2.25 GiB together, and some room.
+  if (!roomFor(kScratch, 3 * kGiB)) {
+    GTEST_SKIP() << "needs 3 GiB free in " << kScratch;
+  }
+  // Long enough for its memory to be seen while it runs.
+  const ConvertedRun small = convertGenerated(kSmallMebibytes);
+  const ConvertedRun large = convertGenerated(kGiB / kMiB);
+  ASSERT_TRUE(endedWith(small.run, kDone));
+  EXPECT_TRUE(endedWith(large.run, kDone));
+  EXPECT_TRUE(sameBytes(screen::conversionDone("HUGE.ANS", "HUGE.CVT"), large.run.standardOutput));
+  EXPECT_EQ(large.destinationSize, kGiB / kLine.size() * kLineConverted.size());
+  EXPECT_EQ(large.matchingMebibytes, kGiB / kMiB) << "converted MiB that match before a difference";
+  ASSERT_GT(small.run.peakMemoryKib, 0) << "the small run ended before its memory was seen";
+  // Sixty-four times the input may cost a few pages of bookkeeping, no more.
+  constexpr long kSlackKib = 4096;
+  EXPECT_LT(large.run.peakMemoryKib, small.run.peakMemoryKib + kSlackKib)
+      << "peak memory " << large.run.peakMemoryKib << " KiB for 1 GiB against "
+      << small.run.peakMemoryKib << " KiB for " << kSmallMebibytes << " MiB";
+}
+
+} // namespace
+} // namespace tagshift::e2e
