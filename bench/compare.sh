@@ -1,0 +1,267 @@
+#!/usr/bin/env bash
+# Times whole runs of `tagshift LF` against the floors and the tools an
+# operator would use instead, on the same files in one run:
+#   dd bs=512   copies the file through 512-byte reads and writes, the floor
+#               that the converter's 512-byte buffers set;
+#   cat         copies the file, the floor of the machine;
+#   sed, perl   the same macro table as a sed script and as a perl script
+#               with a hash, both generated from the program's own table.
+# Prints the median wall time of each, its ratio to tagshift, and the median
+# peak RSS.
+#
+# Usage: bench/compare.sh [--quick]
+#   --quick   fewer runs, for a look rather than a figure
+# Configures and builds the `bench` preset (build/bench) and works in
+# build/bench/compare, or in $TAGSHIFT_BENCH_DIR when that is set.
+#
+# Where the scripts' line rules differ from the converter's: they read lines
+# up to LF, so they agree with it on files of CR LF lines, which is what the
+# generated files are and what is checked before timing. They differ on lone
+# CR or LF line ends, on a last line without a line end (the converter ends
+# it with CR LF), on an empty file (the converter reports run-time error 62)
+# and on a code the table lacks (sed leaves it; perl stops with status 2 as
+# the converter does, but after writing the bytes of the line before it).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/bench"
+work=${TAGSHIFT_BENCH_DIR:-$build/compare}
+corpus="$root/../shared/corpus"
+seed=1
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
+
+# ---- what the run needs
+
+missing=()
+command -v cmake >/dev/null || missing+=(cmake)
+command -v g++ >/dev/null || missing+=(g++)
+[ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+command -v hyperfine >/dev/null || missing+=(hyperfine)
+[ -x /usr/bin/time ] || missing+=(time)
+perl -MJSON::PP -e 1 2>/dev/null || missing+=(perl)
+command -v setsid >/dev/null || missing+=(util-linux)
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "compare.sh needs: ${missing[*]}" >&2
+    echo "install them with: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+(cd "$root" && cmake --workflow --preset bench) >"$build.log" 2>&1 || {
+  cat "$build.log" >&2
+  exit 1
+}
+tagshift="$build/tagshift"
+tools="$build/bench"
+
+# ---- the files
+
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+"$tools/tagshift_bench_generate" 4K "$seed" K4.ANS
+"$tools/tagshift_bench_generate" 1M "$seed" M1.ANS
+"$tools/tagshift_bench_generate" 64M "$seed" M64.ANS
+"$tools/tagshift_bench_scripts" sed LF >macros.sed
+"$tools/tagshift_bench_scripts" perl LF >macros.pl
+
+# The real files, under names the converter takes, one run of each tool per
+# file in a row.
+corpus_files=()
+if [ -d "$corpus" ]; then
+  mkdir corpus
+  n=0
+  for f in "$corpus"/*; do
+    case $f in *.md) continue ;; esac
+    n=$((n + 1))
+    name=$(printf 'C%02d' "$n")
+    cp "$f" "corpus/$name.ANS"
+    corpus_files+=("$name")
+  done
+  cat >corpus/all.sh <<EOF
+# Converts every real file with one tool: sh all.sh TOOL
+for name in ${corpus_files[*]}; do
+  case \$1 in
+    tagshift) "$tagshift" LF \$name ;;
+    dd) dd if=\$name.ANS of=\$name.out bs=512 status=none ;;
+    cat) cat \$name.ANS >\$name.out ;;
+    sed) LC_ALL=C sed -f ../macros.sed \$name.ANS >\$name.out ;;
+    perl) perl ../macros.pl \$name.ANS >\$name.out 2>/dev/null ;;
+  esac
+done
+true
+EOF
+fi
+
+# Without a controlling terminal, as in a batch job: the converter then has
+# no terminal to clear, and the screen of whoever runs this stays readable.
+detached() { setsid -w "$@"; }
+
+# ---- the scripts must do what the converter does
+
+for name in K4 M1 M64; do
+  detached "$tagshift" LF "$name" </dev/null >/dev/null
+  LC_ALL=C sed -f macros.sed "$name.ANS" >"$name.sed"
+  perl macros.pl "$name.ANS" >"$name.pl"
+  for other in sed pl; do
+    if ! cmp -s "$name.CVT" "$name.$other"; then
+      echo "compare.sh: the $other script and tagshift differ on $name.ANS" >&2
+      exit 1
+    fi
+  done
+  rm -f "$name.CVT" "$name.sed" "$name.pl"
+done
+agreeing=0
+if [ ${#corpus_files[@]} -gt 0 ]; then
+  (
+    cd corpus
+    for name in "${corpus_files[@]}"; do
+      detached "$tagshift" LF "$name" </dev/null >/dev/null || true
+      LC_ALL=C sed -f ../macros.sed "$name.ANS" >"$name.sed"
+      perl ../macros.pl "$name.ANS" >"$name.pl" 2>/dev/null || true
+      if [ -f "$name.CVT" ] && cmp -s "$name.CVT" "$name.sed" && cmp -s "$name.CVT" "$name.pl"; then
+        echo "$name"
+      fi
+      rm -f "$name.CVT" "$name.sed" "$name.pl"
+    done
+  ) >corpus-agreeing.txt
+  agreeing=$(wc -l <corpus-agreeing.txt)
+fi
+
+# ---- timing
+
+runs_for() {
+  local factor=1
+  [ $quick -eq 1 ] && factor=5
+  case $1 in
+    K4) echo $((300 / factor)) ;;
+    M1) echo $((60 / factor)) ;;
+    M64) echo $((10 / factor < 3 ? 3 : 10 / factor)) ;;
+    corpus) echo $((20 / factor)) ;;
+  esac
+}
+
+# hyperfine starts each command itself (no shell); every tool writes a file,
+# and the file of the run before is removed first, outside the timing.
+time_file() {
+  local name=$1 runs
+  runs=$(runs_for "$name")
+  LC_ALL=C detached hyperfine -N --style basic --warmup 3 --runs "$runs" \
+    --prepare "rm -f $name.CVT out.bin" --output=./out.bin \
+    --export-json "$name.json" \
+    -n tagshift "$tagshift LF $name" \
+    -n 'dd bs=512' "dd if=$name.ANS of=out.bin bs=512 status=none" \
+    -n cat "cat $name.ANS" \
+    -n sed "sed -f macros.sed $name.ANS" \
+    -n perl "perl macros.pl $name.ANS" >"$name.hyperfine.log" </dev/null
+}
+
+time_corpus() {
+  local runs
+  runs=$(runs_for corpus)
+  (
+    cd corpus
+    LC_ALL=C detached hyperfine -N --style basic --warmup 2 --runs "$runs" \
+      --export-json ../corpus.json \
+      -n tagshift "sh all.sh tagshift" -n 'dd bs=512' "sh all.sh dd" \
+      -n cat "sh all.sh cat" -n sed "sh all.sh sed" -n perl "sh all.sh perl" \
+      >../corpus.hyperfine.log </dev/null
+  )
+}
+
+# Median peak RSS in KiB of five runs, from /usr/bin/time -v.
+peak_rss() {
+  local name=$1 tool=$2 i
+  for i in 1 2 3 4 5; do
+    rm -f "$name.CVT" out.bin
+    case $tool in
+      tagshift) detached /usr/bin/time -v -o rss.txt "$tagshift" LF "$name" </dev/null >out.bin ;;
+      'dd bs=512') /usr/bin/time -v -o rss.txt dd if="$name.ANS" of=out.bin bs=512 status=none ;;
+      cat) /usr/bin/time -v -o rss.txt cat "$name.ANS" >out.bin ;;
+      sed) LC_ALL=C /usr/bin/time -v -o rss.txt sed -f macros.sed "$name.ANS" >out.bin ;;
+      perl) /usr/bin/time -v -o rss.txt perl macros.pl "$name.ANS" >out.bin ;;
+    esac
+    sed -n 's/.*Maximum resident set size (kbytes): //p' rss.txt
+  done | sort -n | sed -n 3p
+}
+
+echo "Timing; this takes a few minutes." >&2
+for name in K4 M1 M64; do
+  time_file "$name"
+  for tool in tagshift 'dd bs=512' cat sed perl; do
+    printf '%s\t%s\t%s\n' "$name" "$tool" "$(peak_rss "$name" "$tool")"
+  done
+done >rss.tsv
+[ ${#corpus_files[@]} -gt 0 ] && time_corpus
+rm -f out.bin rss.txt ./*.CVT
+
+# ---- the table
+
+perl - "$agreeing" "${#corpus_files[@]}" <<'EOF'
+use strict;
+use warnings;
+use JSON::PP;
+
+my ($agreeing, $corpus_count) = @ARGV;
+my %label = (K4 => '4 KiB', M1 => '1 MiB', M64 => '64 MiB',
+             corpus => "corpus ($corpus_count files)");
+my @tools = ('tagshift', 'dd bs=512', 'cat', 'sed', 'perl');
+my (%median, %rss);
+
+open(my $tsv, '<', 'rss.tsv') or die "rss.tsv: $!\n";
+while (<$tsv>) {
+  chomp;
+  my ($name, $tool, $kib) = split /\t/;
+  $rss{$name}{$tool} = $kib;
+}
+for my $name (qw(K4 M1 M64 corpus)) {
+  next unless -f "$name.json";
+  local $/;
+  open(my $in, '<', "$name.json") or die "$name.json: $!\n";
+  for my $result (@{decode_json(<$in>)->{results}}) {
+    $median{$name}{$result->{command}} = $result->{median};
+  }
+}
+
+sub duration {
+  my $seconds = shift;
+  return sprintf('%.1f s', $seconds) if $seconds >= 10;
+  return sprintf('%.3f s', $seconds) if $seconds >= 1;
+  return sprintf('%.2f ms', $seconds * 1000);
+}
+
+printf "| %-18s | %-9s | %10s | %12s | %13s |\n",
+  'file', 'tool', 'median', 'x tagshift', 'peak RSS';
+printf "|%s|%s|%s|%s|%s|\n", '-' x 20, '-' x 11, '-' x 11 . ':', '-' x 13 . ':',
+  '-' x 14 . ':';
+for my $name (qw(K4 M1 M64 corpus)) {
+  next unless $median{$name};
+  my $base = $median{$name}{tagshift};
+  for my $tool (@tools) {
+    my $kib = $rss{$name}{$tool};
+    printf "| %-18s | %-9s | %10s | %12.2f | %13s |\n", $label{$name}, $tool,
+      duration($median{$name}{$tool}), $median{$name}{$tool} / $base,
+      defined $kib ? "$kib KiB" : '-';
+  }
+}
+
+my %m = %median;
+print "\nTargets:\n";
+printf "  64 MiB: tagshift / dd bs=512 = %.2f (at most 1.20)\n",
+  $m{M64}{tagshift} / $m{M64}{'dd bs=512'};
+printf "  64 MiB: perl / tagshift = %.2f (at least 4)\n",
+  $m{M64}{perl} / $m{M64}{tagshift};
+printf "  4 KiB: tagshift / cat = %.2f (at most 1.50)\n", $m{K4}{tagshift} / $m{K4}{cat};
+my ($small, $large) = ($rss{K4}{tagshift}, $rss{M64}{tagshift});
+printf "  peak RSS: 64 MiB / 4 KiB = %.2f (within 1.10), tagshift / cat = %.2f (at most 1.25)\n",
+  $large / $small, $large / $rss{M64}{cat};
+print "\nThe sed and perl scripts gave tagshift's bytes on the generated files";
+print ", and on $agreeing of the $corpus_count real files (the others have LF or lone CR",
+  " line ends or codes the table lacks)" if $corpus_count > 0;
+print ".\n";
+EOF
