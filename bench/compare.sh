@@ -9,8 +9,15 @@
 # Prints the median wall time of each, its ratio to tagshift, and the median
 # peak RSS.
 #
-# Usage: bench/compare.sh [--quick]
+# Beside them, "same calls" is the converter's own 512-byte reads and writes
+# with no work between them (bench/same_calls.cpp): the floor of any
+# conversion under the buffer rules, whose output is larger than its input.
+# Then the micro-benchmarks run.
+#
+# Usage: bench/compare.sh [--quick | --check]
 #   --quick   fewer runs, for a look rather than a figure
+#   --check   only build, generate and check that the scripts give the
+#             converter's bytes; no timing
 # Configures and builds the `bench` preset (build/bench) and works in
 # build/bench/compare, or in $TAGSHIFT_BENCH_DIR when that is set.
 #
@@ -29,7 +36,16 @@ work=${TAGSHIFT_BENCH_DIR:-$build/compare}
 corpus="$root/../shared/corpus"
 seed=1
 quick=0
-[ "${1:-}" = "--quick" ] && quick=1
+check_only=0
+case ${1:-} in
+  --quick) quick=1 ;;
+  --check) check_only=1 ;;
+  '') ;;
+  *)
+    echo "usage: bench/compare.sh [--quick | --check]" >&2
+    exit 1
+    ;;
+esac
 
 # ---- what the run needs
 
@@ -37,10 +53,12 @@ missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-[ -x /usr/bin/time ] || missing+=(time)
 perl -MJSON::PP -e 1 2>/dev/null || missing+=(perl)
 command -v setsid >/dev/null || missing+=(util-linux)
+if [ $check_only -eq 0 ]; then
+  command -v hyperfine >/dev/null || missing+=(hyperfine)
+  [ -x /usr/bin/time ] || missing+=(time)
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "compare.sh needs: ${missing[*]}" >&2
@@ -116,6 +134,7 @@ for name in K4 M1 M64; do
   done
   rm -f "$name.CVT" "$name.sed" "$name.pl"
 done
+echo "The sed and perl scripts give tagshift's bytes on the generated files." >&2
 agreeing=0
 if [ ${#corpus_files[@]} -gt 0 ]; then
   (
@@ -131,7 +150,9 @@ if [ ${#corpus_files[@]} -gt 0 ]; then
     done
   ) >corpus-agreeing.txt
   agreeing=$(wc -l <corpus-agreeing.txt)
+  echo "They agree with it on $agreeing of the ${#corpus_files[@]} real files." >&2
 fi
+[ $check_only -eq 1 ] && exit 0
 
 # ---- timing
 
@@ -149,16 +170,19 @@ runs_for() {
 # hyperfine starts each command itself (no shell); every tool writes a file,
 # and the file of the run before is removed first, outside the timing.
 time_file() {
-  local name=$1 runs
+  local name=$1 runs converted
   runs=$(runs_for "$name")
+  detached "$tagshift" LF "$name" </dev/null >/dev/null
+  converted=$(stat -c %s "$name.CVT")
   LC_ALL=C detached hyperfine -N --style basic --warmup 3 --runs "$runs" \
     --prepare "rm -f $name.CVT out.bin" --output=./out.bin \
     --export-json "$name.json" \
     -n tagshift "$tagshift LF $name" \
+    -n 'same calls' "$tools/tagshift_bench_same_calls $name.ANS out.bin $converted" \
     -n 'dd bs=512' "dd if=$name.ANS of=out.bin bs=512 status=none" \
     -n cat "cat $name.ANS" \
     -n sed "sed -f macros.sed $name.ANS" \
-    -n perl "perl macros.pl $name.ANS" >"$name.hyperfine.log" </dev/null
+    -n perl "perl macros.pl $name.ANS" >"$name.hyperfine.log" 2>&1 </dev/null
 }
 
 time_corpus() {
@@ -170,30 +194,34 @@ time_corpus() {
       --export-json ../corpus.json \
       -n tagshift "sh all.sh tagshift" -n 'dd bs=512' "sh all.sh dd" \
       -n cat "sh all.sh cat" -n sed "sh all.sh sed" -n perl "sh all.sh perl" \
-      >../corpus.hyperfine.log </dev/null
+      >../corpus.hyperfine.log 2>&1 </dev/null
   )
 }
 
-# Median peak RSS in KiB of five runs, from /usr/bin/time -v.
+# Median peak RSS in KiB of nine runs, from /usr/bin/time -v: it varies by
+# a tenth from run to run with where the binary and its pages are mapped.
 peak_rss() {
   local name=$1 tool=$2 i
-  for i in 1 2 3 4 5; do
+  for i in 1 2 3 4 5 6 7 8 9; do
     rm -f "$name.CVT" out.bin
     case $tool in
       tagshift) detached /usr/bin/time -v -o rss.txt "$tagshift" LF "$name" </dev/null >out.bin ;;
+      'same calls')
+        /usr/bin/time -v -o rss.txt "$tools/tagshift_bench_same_calls" "$name.ANS" out.bin 0
+        ;;
       'dd bs=512') /usr/bin/time -v -o rss.txt dd if="$name.ANS" of=out.bin bs=512 status=none ;;
       cat) /usr/bin/time -v -o rss.txt cat "$name.ANS" >out.bin ;;
       sed) LC_ALL=C /usr/bin/time -v -o rss.txt sed -f macros.sed "$name.ANS" >out.bin ;;
       perl) /usr/bin/time -v -o rss.txt perl macros.pl "$name.ANS" >out.bin ;;
     esac
     sed -n 's/.*Maximum resident set size (kbytes): //p' rss.txt
-  done | sort -n | sed -n 3p
+  done | sort -n | sed -n 5p
 }
 
 echo "Timing; this takes a few minutes." >&2
 for name in K4 M1 M64; do
   time_file "$name"
-  for tool in tagshift 'dd bs=512' cat sed perl; do
+  for tool in tagshift 'same calls' 'dd bs=512' cat sed perl; do
     printf '%s\t%s\t%s\n' "$name" "$tool" "$(peak_rss "$name" "$tool")"
   done
 done >rss.tsv
@@ -202,15 +230,19 @@ rm -f out.bin rss.txt ./*.CVT
 
 # ---- the table
 
+echo "Machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1)"
+echo
 perl - "$agreeing" "${#corpus_files[@]}" <<'EOF'
 use strict;
 use warnings;
 use JSON::PP;
+use List::Util qw(max min);
 
 my ($agreeing, $corpus_count) = @ARGV;
+my @files = qw(K4 M1 M64 corpus);
 my %label = (K4 => '4 KiB', M1 => '1 MiB', M64 => '64 MiB',
-             corpus => "corpus ($corpus_count files)");
-my @tools = ('tagshift', 'dd bs=512', 'cat', 'sed', 'perl');
+             corpus => "corpus, $corpus_count files");
+my @tools = ('tagshift', 'same calls', 'dd bs=512', 'cat', 'sed', 'perl');
 my (%median, %rss);
 
 open(my $tsv, '<', 'rss.tsv') or die "rss.tsv: $!\n";
@@ -219,7 +251,7 @@ while (<$tsv>) {
   my ($name, $tool, $kib) = split /\t/;
   $rss{$name}{$tool} = $kib;
 }
-for my $name (qw(K4 M1 M64 corpus)) {
+for my $name (@files) {
   next unless -f "$name.json";
   local $/;
   open(my $in, '<', "$name.json") or die "$name.json: $!\n";
@@ -230,38 +262,74 @@ for my $name (qw(K4 M1 M64 corpus)) {
 
 sub duration {
   my $seconds = shift;
-  return sprintf('%.1f s', $seconds) if $seconds >= 10;
-  return sprintf('%.3f s', $seconds) if $seconds >= 1;
+  return sprintf('%.2f s', $seconds) if $seconds >= 1;
+  return sprintf('%.1f ms', $seconds * 1000) if $seconds >= 0.01;
   return sprintf('%.2f ms', $seconds * 1000);
 }
 
-printf "| %-18s | %-9s | %10s | %12s | %13s |\n",
-  'file', 'tool', 'median', 'x tagshift', 'peak RSS';
-printf "|%s|%s|%s|%s|%s|\n", '-' x 20, '-' x 11, '-' x 11 . ':', '-' x 13 . ':',
-  '-' x 14 . ':';
-for my $name (qw(K4 M1 M64 corpus)) {
+my $format = "| %-17s | %-10s | %9s | %10s | %9s |\n";
+printf $format, 'file', 'tool', 'median', 'x tagshift', 'peak RSS';
+print "|-------------------|------------|----------:|-----------:|----------:|\n";
+for my $name (@files) {
   next unless $median{$name};
   my $base = $median{$name}{tagshift};
   for my $tool (@tools) {
+    my $seconds = $median{$name}{$tool};
+    next unless defined $seconds;
     my $kib = $rss{$name}{$tool};
-    printf "| %-18s | %-9s | %10s | %12.2f | %13s |\n", $label{$name}, $tool,
-      duration($median{$name}{$tool}), $median{$name}{$tool} / $base,
-      defined $kib ? "$kib KiB" : '-';
+    printf $format, $label{$name}, $tool, duration($seconds),
+      sprintf('%.2f', $seconds / $base), defined $kib ? "$kib KiB" : '-';
   }
 }
 
 my %m = %median;
+my @sizes = qw(K4 M1 M64);
+my @own = map { $rss{$_}{tagshift} } @sizes;
+my $flat = max(@own) / min(@own);
+my $to_cat = max(map { $rss{$_}{tagshift} / $rss{$_}{cat} } @sizes);
+my $to_dd = $m{M64}{tagshift} / $m{M64}{'dd bs=512'};
+my $perl = $m{M64}{perl} / $m{M64}{tagshift};
+my $start = $m{K4}{tagshift} / $m{K4}{cat};
+sub verdict { return $_[0] ? 'met' : 'missed' }
 print "\nTargets:\n";
-printf "  64 MiB: tagshift / dd bs=512 = %.2f (at most 1.20)\n",
-  $m{M64}{tagshift} / $m{M64}{'dd bs=512'};
-printf "  64 MiB: perl / tagshift = %.2f (at least 4)\n",
-  $m{M64}{perl} / $m{M64}{tagshift};
-printf "  4 KiB: tagshift / cat = %.2f (at most 1.50)\n", $m{K4}{tagshift} / $m{K4}{cat};
-my ($small, $large) = ($rss{K4}{tagshift}, $rss{M64}{tagshift});
-printf "  peak RSS: 64 MiB / 4 KiB = %.2f (within 1.10), tagshift / cat = %.2f (at most 1.25)\n",
-  $large / $small, $large / $rss{M64}{cat};
+printf "  64 MiB, tagshift / dd bs=512:     %.2f (at most 1.20: %s)\n", $to_dd,
+  verdict($to_dd <= 1.2);
+printf "  64 MiB, perl / tagshift:          %.2f (at least 4: %s)\n", $perl, verdict($perl >= 4);
+printf "  4 KiB, tagshift / cat:            %.2f (at most 1.50: %s)\n", $start,
+  verdict($start <= 1.5);
+printf "  peak RSS, largest / smallest:     %.2f (at most 1.10: %s)\n", $flat,
+  verdict($flat <= 1.1);
+printf "  peak RSS, tagshift / cat:         %.2f (at most 1.25: %s)\n", $to_cat,
+  verdict($to_cat <= 1.25);
+printf "  64 MiB, same calls / dd bs=512:   %.2f (the floor under the buffer rules)\n",
+  $m{M64}{'same calls'} / $m{M64}{'dd bs=512'};
+printf "  64 MiB, tagshift / same calls:    %.2f\n", $m{M64}{tagshift} / $m{M64}{'same calls'};
 print "\nThe sed and perl scripts gave tagshift's bytes on the generated files";
-print ", and on $agreeing of the $corpus_count real files (the others have LF or lone CR",
-  " line ends or codes the table lacks)" if $corpus_count > 0;
+print " and on $agreeing of the $corpus_count real files (the others have LF or lone CR",
+  " line ends, or codes the table lacks)" if $corpus_count > 0;
 print ".\n";
+EOF
+
+# ---- the micro-benchmarks
+
+echo
+repetitions=5
+[ $quick -eq 1 ] && repetitions=2
+"$tools/tagshift_micro_benchmarks" --benchmark_repetitions=$repetitions \
+  --benchmark_report_aggregates_only=true --benchmark_format=json >micro.json 2>/dev/null
+perl - "$repetitions" <<'EOF'
+use strict;
+use warnings;
+use JSON::PP;
+
+my $repetitions = shift;
+my $report = do { local $/; open(my $in, '<', 'micro.json') or die "micro.json: $!\n"; decode_json(<$in>) };
+print "Micro-benchmarks, bytes of source per second (median of $repetitions):\n";
+for my $run (@{$report->{benchmarks}}) {
+  next unless ($run->{aggregate_name} // '') eq 'median';
+  my $name = $run->{run_name};
+  $name =~ s{/short:0$}{, long form};
+  $name =~ s{/short:1$}{, short form};
+  printf "  %-50s %6.2f GB/s\n", $name, $run->{bytes_per_second} / 1e9;
+}
 EOF

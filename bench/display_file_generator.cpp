@@ -20,8 +20,8 @@ constexpr std::string_view kBlocks = "\xb0\xb1\xb2\xdb\xdc\xdd\xde\xdf";
 constexpr std::string_view kLineArt =
     "\xc4\xcd\xb3\xba\xda\xbf\xc0\xd9\xc9\xbb\xc8\xbc\xc3\xb4\xc2\xc1\xc5";
 constexpr std::array<std::string_view, 16> kWords{
-    "Welcome", "to", "the", "board", "Files", "Messages", "Doors", "Sysop",
-    "Node",    "[Q]uit", "Your", "last", "call", "was", "on", "Bulletins"};
+    "Welcome", "to",     "the",  "board", "Files", "Messages", "Doors", "Sysop",
+    "Node",    "[Q]uit", "Your", "last",  "call",  "was",      "on",    "Bulletins"};
 
 class LineBuilder {
 public:

@@ -22,7 +22,7 @@ using tagshift::convert::MacroForm;
 constexpr std::uint64_t kSeed = 1;
 constexpr std::size_t kLineLength = 240;
 constexpr std::size_t kCodeEvery = 30;
-constexpr std::size_t kFileSize = 1024 * 1024;
+constexpr std::size_t kFileSize = std::size_t{1024} * 1024;
 
 MacroForm formOf(const benchmark::State &state) {
   return state.range(0) == 0 ? MacroForm::Long : MacroForm::Short;

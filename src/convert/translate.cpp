@@ -1,5 +1,6 @@
 #include "convert/translate.h"
 
+#include "runtime/byte_scan.h"
 #include "runtime/run_time_error.h"
 
 #include <cstring>
@@ -14,12 +15,20 @@ namespace {
 }
 
 // Copies the bytes up to the next code byte to `out` and returns where that
-// code byte lies, or `end`.
-const char *copyUpToCode(const char *source, const char *end, char *&out, const char *limit) {
+// code byte lies, or `end`. `line` is where the line starts.
+const char *copyUpToCode(const char *line, const char *source, const char *end, char *&out,
+                         const char *limit) {
   const auto room = static_cast<std::size_t>(limit - out);
-  if (static_cast<std::size_t>(end - source) <= room) {
-    // All that is left fits, so the block copy may run ahead.
-    const char *const code = runtime::copyUntilFirstOf<kCtrlF, kCtrlK>(source, end, out);
+  const auto left = static_cast<std::size_t>(end - source);
+  if (left <= room) {
+    // All that is left fits, so the block copies may run past the code
+    // byte. The last bytes of a line of kTailWidth or more are copied as the
+    // block that ends the line; the bytes that it rewrites before `out` lie
+    // in the buffer, since every macro is at least as long as its code.
+    const bool tail =
+        left < runtime::kTailWidth && static_cast<std::size_t>(end - line) >= runtime::kTailWidth;
+    const char *const code = tail ? runtime::copyTailUntilFirstOf<kCtrlF, kCtrlK>(source, end, out)
+                                  : runtime::copyUntilFirstOf<kCtrlF, kCtrlK>(source, end, out);
     out += code - source;
     return code;
   }
@@ -42,7 +51,7 @@ std::string_view translateLine(std::string_view line, MacroForm form, Translatio
   char *out = buffer.begin();
   const char *const limit = buffer.limit();
   for (;;) {
-    const char *const code = copyUpToCode(source, end, out, limit);
+    const char *const code = copyUpToCode(line.data(), source, end, out, limit);
     if (code == end) {
       break;
     }

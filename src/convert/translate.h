@@ -2,10 +2,8 @@
 #pragma once
 
 #include "convert/macro_table.h"
-#include "runtime/byte_scan.h"
 #include "runtime/text.h"
 
-#include <algorithm>
 #include <array>
 #include <exception>
 #include <string>
@@ -23,11 +21,11 @@ public:
   const char *what() const noexcept override { return "control code missing from the table"; }
 };
 
-// Room for the longest converted line and for the bytes that the block
-// copies of the translation write past the end of what they copy.
+// Room for the longest converted line, and behind it for the whole padded
+// block of a macro that ends the line.
 class TranslationBuffer {
 public:
-  static constexpr std::size_t kSlack = std::max(runtime::kCopySlack, PaddedMacro::kWidth);
+  static constexpr std::size_t kSlack = PaddedMacro::kWidth;
 
   char *begin() { return bytes_.data(); }
   // The end of the longest string, not of the room behind it.

@@ -228,6 +228,14 @@ OutputTextFile::~OutputTextFile() {
 }
 
 void OutputTextFile::writeLine(std::string_view line) {
+  // Most lines fit in the buffer with their line end: one block copy.
+  if (line.size() + 2 <= buffer_.size() - used_) {
+    std::memcpy(buffer_.data() + used_, line.data(), line.size());
+    used_ += line.size();
+    buffer_[used_++] = kCarriageReturn;
+    buffer_[used_++] = kLineFeed;
+    return;
+  }
   put(line);
   put("\r\n");
 }
