@@ -18,8 +18,10 @@
 #   --quick   fewer runs, for a look rather than a figure
 #   --check   only build, generate and check that the scripts give the
 #             converter's bytes; no timing
-# Configures and builds the `bench` preset (build/bench) and works in
-# build/bench/compare, or in $TAGSHIFT_BENCH_DIR when that is set.
+# Configures and builds the `bench` preset (build/bench) and works in the
+# folder compare/ under build/bench, or under $TAGSHIFT_BENCH_DIR when that is
+# set (a disk rather than a tmpfs gives the figures a user sees); that folder
+# is emptied first.
 #
 # Where the scripts' line rules differ from the converter's: they read lines
 # up to LF, so they agree with it on files of CR LF lines, which is what the
@@ -32,7 +34,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
-work=${TAGSHIFT_BENCH_DIR:-$build/compare}
+work="${TAGSHIFT_BENCH_DIR:-$build}/compare"
 corpus="$root/../shared/corpus"
 seed=1
 quick=0
