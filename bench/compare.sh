@@ -56,7 +56,7 @@ command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 perl -MJSON::PP -e 1 2>/dev/null || missing+=(perl)
-command -v setsid >/dev/null || missing+=(util-linux)
+command -v setsid >/dev/null && command -v setarch >/dev/null || missing+=(util-linux)
 if [ $check_only -eq 0 ]; then
   command -v hyperfine >/dev/null || missing+=(hyperfine)
   [ -x /usr/bin/time ] || missing+=(time)
@@ -200,24 +200,28 @@ time_corpus() {
   )
 }
 
-# Median peak RSS in KiB of nine runs, from /usr/bin/time -v: it varies by
-# a tenth from run to run with where the binary and its pages are mapped.
+# Median peak RSS in KiB of five runs, from /usr/bin/time -v, with address
+# randomisation off (setarch -R): with it on, the pages mapped around each
+# page fault vary with where a binary lands, by a tenth from run to run.
 peak_rss() {
   local name=$1 tool=$2 i
-  for i in 1 2 3 4 5 6 7 8 9; do
+  local measure=(/usr/bin/time -v -o rss.txt)
+  # Where the system forbids it (some containers), with randomisation on.
+  setarch -R true 2>/dev/null && measure=(setarch -R "${measure[@]}")
+  for i in 1 2 3 4 5; do
     rm -f "$name.CVT" out.bin
     case $tool in
-      tagshift) detached /usr/bin/time -v -o rss.txt "$tagshift" LF "$name" </dev/null >out.bin ;;
+      tagshift) detached "${measure[@]}" "$tagshift" LF "$name" </dev/null >out.bin ;;
       'same calls')
-        /usr/bin/time -v -o rss.txt "$tools/tagshift_bench_same_calls" "$name.ANS" out.bin 0
+        "${measure[@]}" "$tools/tagshift_bench_same_calls" "$name.ANS" out.bin "$(cat "$name.size")"
         ;;
-      'dd bs=512') /usr/bin/time -v -o rss.txt dd if="$name.ANS" of=out.bin bs=512 status=none ;;
-      cat) /usr/bin/time -v -o rss.txt cat "$name.ANS" >out.bin ;;
-      sed) LC_ALL=C /usr/bin/time -v -o rss.txt sed -f macros.sed "$name.ANS" >out.bin ;;
-      perl) /usr/bin/time -v -o rss.txt perl macros.pl "$name.ANS" >out.bin ;;
+      'dd bs=512') "${measure[@]}" dd if="$name.ANS" of=out.bin bs=512 status=none ;;
+      cat) "${measure[@]}" cat "$name.ANS" >out.bin ;;
+      sed) LC_ALL=C "${measure[@]}" sed -f macros.sed "$name.ANS" >out.bin ;;
+      perl) "${measure[@]}" perl macros.pl "$name.ANS" >out.bin ;;
     esac
     sed -n 's/.*Maximum resident set size (kbytes): //p' rss.txt
-  done | sort -n | sed -n 5p
+  done | sort -n | sed -n 3p
 }
 
 echo "Timing; this takes a few minutes." >&2

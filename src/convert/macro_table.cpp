@@ -146,9 +146,7 @@ static_assert(std::all_of(kTable.begin(), kTable.end(), fitsPadded));
 constexpr MacroSpellings kLongSpellings = buildSpellings(MacroForm::Long);
 constexpr MacroSpellings kShortSpellings = buildSpellings(MacroForm::Short);
 
-constexpr bool isCodeByte(char byte) {
-  return byte == kCtrlF || byte == kCtrlK;
-}
+constexpr bool isCodeByte(char byte) { return byte == kCtrlF || byte == kCtrlK; }
 
 } // namespace
 
