@@ -72,6 +72,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+mkdir -p "$root/build"
 (cd "$root" && cmake --workflow --preset bench) >"$build.log" 2>&1 || {
   cat "$build.log" >&2
   exit 1
