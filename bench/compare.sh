@@ -135,6 +135,7 @@ for name in K4 M1 M64; do
       exit 1
     fi
   done
+  stat -c %s "$name.CVT" >"$name.size"
   rm -f "$name.CVT" "$name.sed" "$name.pl"
 done
 echo "The sed and perl scripts give tagshift's bytes on the generated files." >&2
@@ -175,8 +176,7 @@ runs_for() {
 time_file() {
   local name=$1 runs converted
   runs=$(runs_for "$name")
-  detached "$tagshift" LF "$name" </dev/null >/dev/null
-  converted=$(stat -c %s "$name.CVT")
+  converted=$(cat "$name.size")
   LC_ALL=C detached hyperfine -N --style basic --warmup 3 --runs "$runs" \
     --prepare "rm -f $name.CVT out.bin" --output=./out.bin \
     --export-json "$name.json" \
