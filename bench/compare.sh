@@ -28,8 +28,8 @@
 # generated files are and what is checked before timing. They differ on lone
 # CR or LF line ends, on a last line without a line end (the converter ends
 # it with CR LF), on an empty file (the converter reports run-time error 62)
-# and on a code the table lacks (sed leaves it; perl stops with status 2 as
-# the converter does, but after writing the bytes of the line before it).
+# and on a code the table lacks (sed leaves it; perl stops with status 2, as
+# the converter does, with the lines before it written).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
