@@ -3,6 +3,7 @@
 #include "display_file_generator.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -18,7 +19,8 @@ std::optional<std::size_t> parseSize(std::string_view text) {
   }
   std::size_t count = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-  if (error != std::errc() || end != text.data() + text.size() || count * unit < 2) {
+  if (error != std::errc() || end != text.data() + text.size() || count > SIZE_MAX / unit ||
+      count * unit < 2) {
     return std::nullopt;
   }
   return count * unit;
