@@ -4,6 +4,7 @@
 #include "runtime/text.h"
 #include "runtime/text_file.h"
 
+#include <memory>
 #include <string>
 
 namespace tagshift::convert {
@@ -35,9 +36,8 @@ void convertLines(runtime::InputTextFile &source, runtime::OutputTextFile &desti
                   MacroForm form) {
   // Reused for every line, so that converting allocates nothing per line.
   std::string line;
-  std::string converted;
   line.reserve(runtime::kMaxTextLength);
-  converted.reserve(runtime::kMaxTextLength);
+  auto converted = std::make_unique<TranslationBuffer>();
   bool ended = false;
   while (!ended) {
     source.readLine(line);
@@ -46,8 +46,7 @@ void convertLines(runtime::InputTextFile &source, runtime::OutputTextFile &desti
       destination.writeLine({});
       continue;
     }
-    translateLine(line, form, converted);
-    destination.writeLine(converted);
+    destination.writeLine(translateLine(line, form, *converted));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "convert/macro_table.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tagshift::convert {
@@ -101,11 +102,10 @@ constexpr std::array<MacroEntry, kMacroCount> kTable{{
 // The entry number of each two-byte key, indexed by the code byte's set
 // (Ctrl-F 0, Ctrl-K 1) and the selector. Built once, at compile time, by the
 // same first-match walk that a search from entry 1 makes.
-constexpr std::size_t kSelectorCount = 256;
-using KeyIndex = std::array<std::uint8_t, 2 * kSelectorCount>;
+using KeyIndex = std::array<std::uint8_t, 2 * MacroSpellings::kSelectorCount>;
 
 constexpr std::size_t keySlot(char codeByte, char selector) {
-  return (codeByte == kCtrlK ? kSelectorCount : 0) + static_cast<unsigned char>(selector);
+  return MacroSpellings::slot(codeByte, selector);
 }
 
 constexpr KeyIndex buildKeyIndex() {
@@ -117,6 +117,34 @@ constexpr KeyIndex buildKeyIndex() {
 }
 
 constexpr KeyIndex kKeyIndex = buildKeyIndex();
+
+constexpr PaddedMacro padded(std::string_view text) {
+  PaddedMacro macro{};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    macro.bytes[i] = text[i];
+  }
+  macro.length = static_cast<std::uint8_t>(text.size());
+  return macro;
+}
+
+constexpr MacroSpellings buildSpellings(MacroForm form) {
+  MacroSpellings spellings{};
+  spellings.numberBySlot = kKeyIndex;
+  for (std::size_t i = 0; i < kTable.size(); ++i) {
+    const MacroEntry &entry = kTable[i];
+    spellings.byNumber[i + 1] = padded(form == MacroForm::Long ? entry.longForm : entry.shortForm);
+  }
+  return spellings;
+}
+
+constexpr bool fitsPadded(const MacroEntry &entry) {
+  return entry.longForm.size() <= PaddedMacro::kWidth &&
+         entry.shortForm.size() <= PaddedMacro::kWidth;
+}
+static_assert(std::all_of(kTable.begin(), kTable.end(), fitsPadded));
+
+constexpr MacroSpellings kLongSpellings = buildSpellings(MacroForm::Long);
+constexpr MacroSpellings kShortSpellings = buildSpellings(MacroForm::Short);
 
 constexpr bool isCodeByte(char byte) { return byte == kCtrlF || byte == kCtrlK; }
 
@@ -135,12 +163,12 @@ std::string_view macroFor(char codeByte, char selector, MacroForm form) {
   if (!isCodeByte(codeByte)) {
     return {};
   }
-  const int number = kKeyIndex[keySlot(codeByte, selector)];
-  if (number == 0) {
-    return {};
-  }
-  const MacroEntry &entry = kTable[static_cast<std::size_t>(number - 1)];
-  return form == MacroForm::Long ? entry.longForm : entry.shortForm;
+  const PaddedMacro &macro = macroSpellings(form).of(codeByte, selector);
+  return {macro.bytes.data(), macro.length};
+}
+
+const MacroSpellings &macroSpellings(MacroForm form) {
+  return form == MacroForm::Long ? kLongSpellings : kShortSpellings;
 }
 
 } // namespace tagshift::convert

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "convert/macro_table.h"
+#include "runtime/text.h"
 
+#include <array>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -19,11 +21,29 @@ public:
   const char *what() const noexcept override { return "control code missing from the table"; }
 };
 
-// Rewrites one line (without its line end) into `out`: each code byte and
-// the selector after it become the code's macro; every other byte is kept.
-// What a macro brings in is not scanned again. Raises TranslationError for a
-// code the table lacks (a code byte at the end of the line included), and
-// run-time error 5 when the result would outgrow the longest string.
+// Room for the longest converted line, and behind it for the whole padded
+// block of a macro that ends the line.
+class TranslationBuffer {
+public:
+  static constexpr std::size_t kSlack = PaddedMacro::kWidth;
+
+  char *begin() { return bytes_.data(); }
+  // The end of the longest string, not of the room behind it.
+  char *limit() { return bytes_.data() + runtime::kMaxTextLength; }
+
+private:
+  std::array<char, runtime::kMaxTextLength + kSlack> bytes_;
+};
+
+// Rewrites one line (without its line end): each code byte and the selector
+// after it become the code's macro; every other byte is kept. What a macro
+// brings in is not scanned again. Raises TranslationError for a code the
+// table lacks (a code byte at the end of the line included), and run-time
+// error 5 when the result would outgrow the longest string. Returns the
+// result, which lies in `buffer`.
+std::string_view translateLine(std::string_view line, MacroForm form, TranslationBuffer &buffer);
+
+// The same into `out`.
 void translateLine(std::string_view line, MacroForm form, std::string &out);
 
 } // namespace tagshift::convert

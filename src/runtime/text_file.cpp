@@ -1,5 +1,6 @@
 #include "runtime/text_file.h"
 
+#include "runtime/byte_scan.h"
 #include "runtime/dos_name.h"
 #include "runtime/host_error.h"
 #include "runtime/run_time_error.h"
@@ -21,14 +22,9 @@ constexpr char kLineFeed = '\n';
 constexpr char kEndOfText = '\x1A'; // Ctrl-Z
 constexpr char kNul = '\0';
 
-// The bytes that stop a run of ordinary line bytes.
-bool isSpecial(char byte) { return byte == kCarriageReturn || byte == kNul || byte == kEndOfText; }
-
+// The next byte that stops a run of ordinary line bytes.
 const char *findSpecial(const char *begin, const char *end) {
-  while (begin != end && !isSpecial(*begin)) {
-    ++begin;
-  }
-  return begin;
+  return findFirstOf<kCarriageReturn, kNul, kEndOfText>(begin, end);
 }
 
 FileIdentity identityOf(const struct stat &status) { return {status.st_dev, status.st_ino}; }
@@ -232,6 +228,14 @@ OutputTextFile::~OutputTextFile() {
 }
 
 void OutputTextFile::writeLine(std::string_view line) {
+  // Most lines fit in the buffer with their line end: one block copy.
+  if (line.size() + 2 <= buffer_.size() - used_) {
+    std::memcpy(buffer_.data() + used_, line.data(), line.size());
+    used_ += line.size();
+    buffer_[used_++] = kCarriageReturn;
+    buffer_[used_++] = kLineFeed;
+    return;
+  }
   put(line);
   put("\r\n");
 }

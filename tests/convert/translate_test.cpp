@@ -78,6 +78,46 @@ TEST(TranslateLine, CodesTheTableLacksFail) {
   }
 }
 
+// Ordinary bytes, escapes and line art among them, none a code byte.
+std::string plainBytes(std::size_t length) {
+  static constexpr std::string_view kPlain = "\x1b[1;33m\xdb\xb0 Hi\x07\x0a\x0c\x86\x8b\xff";
+  std::string bytes;
+  for (std::size_t i = 0; i < length; ++i) {
+    bytes += kPlain[i % kPlain.size()];
+  }
+  return bytes;
+}
+
+TEST(TranslateLine, CodesAtEveryPlaceOfTheBlocksAndOfTheLineEnd) {
+  // Ctrl-K ? is the longest long form but two, Ctrl-F H the shortest.
+  for (std::size_t length = 2; length <= 72; ++length) {
+    for (std::size_t first = 0; first + 2 <= length; ++first) {
+      // A second code right after the first, further on, or none.
+      for (const std::size_t gap : {std::size_t{0}, std::size_t{5}, length}) {
+        const std::size_t second = first + 2 + gap;
+        std::string line = plainBytes(length);
+        std::string expected = line.substr(0, first) + "@TAGFILES_SIZE@";
+        line.replace(first, 2, "\x0b?");
+        if (second + 2 <= length) {
+          line.replace(second, 2, "\x06H");
+          expected += line.substr(first + 2, gap) + "--" + line.substr(second + 2);
+        } else {
+          expected += line.substr(first + 2);
+        }
+        ASSERT_EQ(translated(line, MacroForm::Long), expected)
+            << "length " << length << ", codes at " << first << " and " << second;
+      }
+    }
+  }
+}
+
+TEST(TranslateLine, ACodeByteEndingALineOfAnyLengthFails) {
+  for (std::size_t length = 1; length <= 72; ++length) {
+    const std::string line = plainBytes(length - 1) + '\x06';
+    EXPECT_THROW(translated(line, MacroForm::Short), TranslationError) << length;
+  }
+}
+
 ErrorNumber errorOf(std::string_view line, MacroForm form) {
   try {
     translated(line, form);
@@ -103,6 +143,22 @@ TEST(TranslateLine, ResultMayReachButNotPassTheLongestString) {
   EXPECT_EQ(errorOf("." + fits, MacroForm::Long), ErrorNumber::IllegalFunctionCall);
   // The short form of the same line is far shorter and passes.
   EXPECT_EQ(translated("." + fits, MacroForm::Short).size(), 12 + codes * 5);
+}
+
+TEST(TranslateLine, ARunOfPlainBytesMayReachButNotPassTheLongestString) {
+  const std::string longest = plainBytes(runtime::kMaxTextLength);
+  EXPECT_EQ(translated(longest, MacroForm::Long), longest);
+  EXPECT_EQ(errorOf(longest + ".", MacroForm::Long), ErrorNumber::IllegalFunctionCall);
+  // A run that begins after the result has grown, and ends it.
+  std::string grown;
+  for (std::size_t i = 0; i < 100; ++i) {
+    grown += "\x0b?"; // 15 bytes each
+  }
+  const std::string run = plainBytes(runtime::kMaxTextLength - 1500);
+  EXPECT_EQ(translated(grown + run, MacroForm::Long).size(), runtime::kMaxTextLength);
+  EXPECT_EQ(errorOf(grown + run + ".", MacroForm::Long), ErrorNumber::IllegalFunctionCall);
+  // A code whose macro would pass the limit, after a run that reaches it.
+  EXPECT_EQ(errorOf(grown + run + "\x06H", MacroForm::Long), ErrorNumber::IllegalFunctionCall);
 }
 
 } // namespace

@@ -98,6 +98,32 @@ TEST(LineReader, LineEndsSplitAcrossTheBufferBoundary) {
             (std::vector<std::string>{std::string(511, 'x') + "\n\rz"}));
 }
 
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) {
+    text += part;
+  }
+  return text;
+}
+
+TEST(LineReader, SpecialBytesAtEveryPlaceOfTheFirstBlocks) {
+  // Across the vectors of the first two 512-byte blocks and their borders.
+  const std::string after(40, 'y');
+  for (std::size_t place = 0; place < 2 * kFileBufferSize + 40; ++place) {
+    SCOPED_TRACE("at " + std::to_string(place));
+    const std::string before(place, 'x');
+    using Lines = std::vector<std::string>;
+    ASSERT_EQ(linesOf(joined({before, "\r\n", after}), kFileBufferSize), (Lines{before, after}));
+    ASSERT_EQ(linesOf(joined({before, {"\0", 1}, after}), kFileBufferSize),
+              (Lines{joined({before, after})}));
+    const std::string lineFeedReturn = joined({before, "\n\r", after});
+    ASSERT_EQ(linesOf(lineFeedReturn, kFileBufferSize), (Lines{lineFeedReturn}));
+    if (place > 0) {
+      ASSERT_EQ(linesOf(joined({before, "\x1a", after}), kFileBufferSize), (Lines{before}));
+    }
+  }
+}
+
 ErrorNumber firstReadError(const std::string &text) {
   MemorySource source(text, kFileBufferSize);
   LineReader reader(source);
