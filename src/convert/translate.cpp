@@ -3,6 +3,7 @@
 #include "runtime/byte_scan.h"
 #include "runtime/run_time_error.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tagshift::convert {
@@ -37,7 +38,8 @@ const char *copyUpToCode(const char *line, const char *source, const char *end, 
   if (count > room) {
     raiseResultTooLong();
   }
-  std::memcpy(out, source, count);
+  // std::copy, not memcpy: an empty line may have no data pointer at all.
+  std::copy(source, code, out);
   out += count;
   return code;
 }

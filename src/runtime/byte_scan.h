@@ -4,6 +4,7 @@
 // or at eight at a time in a 64-bit word elsewhere.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -82,7 +83,7 @@ inline const char *copyWordsUntil(const char *begin, const char *end, char *dest
     }
   }
   const char *const stop = findInWords<Stops...>(begin, end);
-  std::memcpy(destination, begin, static_cast<std::size_t>(stop - begin));
+  std::copy(begin, stop, destination);
   return stop;
 }
 

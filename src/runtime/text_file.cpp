@@ -6,6 +6,7 @@
 #include "runtime/run_time_error.h"
 #include "runtime/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -230,7 +231,8 @@ OutputTextFile::~OutputTextFile() {
 void OutputTextFile::writeLine(std::string_view line) {
   // Most lines fit in the buffer with their line end: one block copy.
   if (line.size() + 2 <= buffer_.size() - used_) {
-    std::memcpy(buffer_.data() + used_, line.data(), line.size());
+    // std::copy, not memcpy: an empty line may have no data pointer at all.
+    std::copy(line.begin(), line.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(used_));
     used_ += line.size();
     buffer_[used_++] = kCarriageReturn;
     buffer_[used_++] = kLineFeed;
