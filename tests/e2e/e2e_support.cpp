@@ -46,17 +46,29 @@ std::string escaped(std::string_view bytes) {
   return shown;
 }
 
+// Built by appending: GCC 12 warns falsely (-Wrestrict) about "..." + a
+// temporary string in a Release build.
+std::string quoted(std::string_view bytes) {
+  std::string shown = "\"";
+  shown += escaped(bytes);
+  shown += '"';
+  return shown;
+}
+
 std::string window(std::string_view bytes, std::size_t offset) {
   const std::size_t start = offset > kShownContext ? offset - kShownContext : 0;
-  return "\"" + escaped(bytes.substr(start, 2 * kShownContext)) + "\"";
+  return quoted(bytes.substr(start, 2 * kShownContext));
 }
 
 std::string shownWhole(std::string_view bytes) {
   if (bytes.size() <= kShownWhole) {
-    return "\"" + escaped(bytes) + "\"";
+    return quoted(bytes);
   }
-  return "\"" + escaped(bytes.substr(0, kShownWhole)) + "\"... (" + std::to_string(bytes.size()) +
-         " bytes)";
+  std::string shown = quoted(bytes.substr(0, kShownWhole));
+  shown += "... (";
+  shown += std::to_string(bytes.size());
+  shown += " bytes)";
+  return shown;
 }
 
 } // namespace
