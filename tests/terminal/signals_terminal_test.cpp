@@ -1,6 +1,7 @@
 // Keys and signals during a long conversion: Ctrl-C and Ctrl-\ typed at the
 // terminal do not stop it; SIGTERM and SIGHUP end it with the terminal
 // usable.
+#include "e2e/e2e_support.h"
 #include "terminal_support.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,7 @@ constexpr std::string_view kConvertedLine = "\x1b[1;33mHello @NAME@, you have @M
 constexpr std::size_t kSourceBytes = std::size_t{48} << 20;
 constexpr std::size_t kLines = kSourceBytes / kSourceLine.size();
 
-std::string repeated(std::string_view line, std::size_t count) {
-  std::string bytes;
-  bytes.reserve(line.size() * count);
-  for (std::size_t i = 0; i < count; ++i) {
-    bytes += line;
-  }
-  return bytes;
-}
+using e2e::repeated;
 
 class LongConversion : public TerminalTest {
 protected:
