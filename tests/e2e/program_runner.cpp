@@ -119,9 +119,7 @@ private:
 // Everything the child needs, prepared before fork: after it only
 // async-signal-safe calls are made.
 struct ChildPlan {
-  std::string binary;
-  std::vector<std::string> argumentStorage;
-  std::vector<char *> argv;
+  CommandLine command;
   std::string workingDirectory;
   bool removeWorkingDirectory = false;
   bool standardInputClosed = false;
@@ -177,7 +175,7 @@ bool dropToUnprivilegedUser() {
   if (plan.limitFileSize && setrlimit(RLIMIT_FSIZE, &plan.fileSizeLimit) != 0) {
     _exit(kChildSetupFailed);
   }
-  execve(plan.binary.c_str(), plan.argv.data(), plan.environment.data());
+  execve(plan.command.binary(), plan.command.argv(), plan.environment.data());
   _exit(kChildSetupFailed);
 }
 
@@ -204,13 +202,7 @@ std::vector<std::string> environmentWith(const std::vector<std::string> &overrid
 ChildPlan planChild(const std::filesystem::path &binary, const std::vector<std::string> &arguments,
                     const RunOptions &options) {
   ChildPlan plan;
-  plan.binary = binary.string();
-  plan.argumentStorage.push_back(plan.binary);
-  plan.argumentStorage.insert(plan.argumentStorage.end(), arguments.begin(), arguments.end());
-  for (std::string &argument : plan.argumentStorage) {
-    plan.argv.push_back(argument.data());
-  }
-  plan.argv.push_back(nullptr);
+  plan.command = CommandLine(binary, arguments);
   plan.workingDirectory = options.workingDirectory.string();
   plan.removeWorkingDirectory = options.removeWorkingDirectory;
   plan.standardInputClosed = options.standardInputClosed;
@@ -290,6 +282,16 @@ void waitForChild(pid_t child, const std::filesystem::path &binary,
 }
 
 } // namespace
+
+CommandLine::CommandLine(const std::filesystem::path &binary,
+                         const std::vector<std::string> &arguments) {
+  words_.push_back(binary.string());
+  words_.insert(words_.end(), arguments.begin(), arguments.end());
+  for (std::string &word : words_) {
+    argv_.push_back(word.data());
+  }
+  argv_.push_back(nullptr);
+}
 
 // The program's standard output and error, and what stands in for them.
 struct RunningProgram::Channels {

@@ -13,6 +13,25 @@
 
 namespace tagshift::e2e {
 
+// A program and its arguments as execv takes them. `argv()` points into the
+// strings kept beside it, so a command line is moved, never copied.
+class CommandLine {
+public:
+  CommandLine() = default;
+  CommandLine(const std::filesystem::path &binary, const std::vector<std::string> &arguments);
+  CommandLine(CommandLine &&) = default;
+  CommandLine &operator=(CommandLine &&) = default;
+  CommandLine(const CommandLine &) = delete;
+  CommandLine &operator=(const CommandLine &) = delete;
+
+  const char *binary() const { return words_.front().c_str(); }
+  char *const *argv() const { return argv_.data(); }
+
+private:
+  std::vector<std::string> words_; // the binary first, as argv[0]
+  std::vector<char *> argv_;
+};
+
 // How the program ended and what it wrote to its two output channels.
 struct ProgramRun {
   bool exitedNormally = false;

@@ -1,5 +1,7 @@
 #include "pty_run.h"
 
+#include "e2e/program_runner.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -46,9 +48,7 @@ int anonymousFile() {
 
 // Prepared before fork, so that the child makes only async-signal-safe calls.
 struct ChildPlan {
-  std::string binary;
-  std::vector<std::string> argumentStorage;
-  std::vector<char *> argv;
+  e2e::CommandLine command;
   std::string workingDirectory;
   int terminal = -1;
   int input = -1;
@@ -65,7 +65,7 @@ struct ChildPlan {
   }
   if (job == 0) {
     setpgid(0, 0);
-    execv(plan.binary.c_str(), plan.argv.data());
+    execv(plan.command.binary(), plan.command.argv());
     _exit(kChildSetupFailed);
   }
   setpgid(job, job);
@@ -103,7 +103,7 @@ struct ChildPlan {
   if (plan.background) {
     runInBackground(plan);
   }
-  execv(plan.binary.c_str(), plan.argv.data());
+  execv(plan.command.binary(), plan.command.argv());
   _exit(kChildSetupFailed);
 }
 
@@ -161,13 +161,7 @@ PtyRun::PtyRun(const std::filesystem::path &binary, const std::vector<std::strin
   received_.clear();
 
   ChildPlan plan;
-  plan.binary = binary.string();
-  plan.argumentStorage.push_back(plan.binary);
-  plan.argumentStorage.insert(plan.argumentStorage.end(), arguments.begin(), arguments.end());
-  for (std::string &argument : plan.argumentStorage) {
-    plan.argv.push_back(argument.data());
-  }
-  plan.argv.push_back(nullptr);
+  plan.command = e2e::CommandLine(binary, arguments);
   plan.workingDirectory = options.workingDirectory.string();
   plan.terminal = slave_;
   if (options.inputFromNull) {
