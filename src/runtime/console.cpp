@@ -3,11 +3,12 @@
 #include "runtime/cp437.h"
 #include "runtime/terminal_codes.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <initializer_list>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -22,21 +23,69 @@ constexpr int kStandardOutput = 1;
 constexpr int kDefaultRows = 25;
 constexpr char kEscape = '\x1b';
 
-// What a signal handler needs to leave the terminal usable; set while the
-// console holds the terminal.
-struct TerminalRestore {
-  volatile sig_atomic_t controlFd = -1;
-  char bytes[32] = {};
-  volatile sig_atomic_t length = 0;
-  volatile sig_atomic_t keyboardIsRaw = 0;
-  termios keyboardMode{};
-  // The terminal on which Ctrl-C and Ctrl-\ were kept from flushing output.
-  volatile sig_atomic_t breakKeysFd = -1;
+enum KeyWait : sig_atomic_t {
+  kNoKeyWait = 0,
+  kWaitingForKey = 1,  // for the first byte of a key
+  kReadingSequence = 2 // for the rest of its escape sequence, if any
 };
-TerminalRestore gRestore;
+
+// The terminal as the console holds it. The signal handlers read it to
+// give the terminal back and to take it again; the program changes it only
+// while those signals are held.
+struct TerminalHold {
+  volatile sig_atomic_t controlFd = -1; // where clearing, colours and the cursor go
+  volatile sig_atomic_t textIsTerminal = 0;
+  volatile sig_atomic_t controls = 0;
+  volatile sig_atomic_t colours = 0;
+  volatile sig_atomic_t foreground = Console::kNormalForeground;
+  volatile sig_atomic_t background = Console::kNormalBackground;
+  // The cursor hidden, the bottom row out of scrolling, the colours set.
+  volatile sig_atomic_t screenTaken = 0;
+  // Echo off and NOFLSH on; foundMode is what they replaced.
+  volatile sig_atomic_t modesTaken = 0;
+  termios foundMode{};
+  // The key wait's raw keyboard; keyboardMode is what it replaced.
+  volatile sig_atomic_t keyWait = kNoKeyWait;
+  volatile sig_atomic_t keyboardRaw = 0;
+  termios keyboardMode{};
+};
+TerminalHold gHold;
+
+sigset_t signalSet(std::initializer_list<int> numbers) noexcept {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int number : numbers) {
+    sigaddset(&set, number);
+  }
+  return set;
+}
+
+// The handlers that write to the terminal in the middle of a run: held
+// while the program writes, so that their bytes never land inside a
+// sequence or a character of its own.
+sigset_t screenSignals() noexcept {
+  return signalSet({SIGTSTP, SIGCONT, SIGWINCH});
+}
+// Held while the program changes what the handlers read.
+sigset_t holdSignals() noexcept {
+  return signalSet({SIGTSTP, SIGCONT, SIGWINCH, SIGTERM, SIGHUP});
+}
+
+class HeldSignals {
+public:
+  explicit HeldSignals(const sigset_t &signals) noexcept {
+    sigprocmask(SIG_BLOCK, &signals, &previous_);
+  }
+  ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  HeldSignals(const HeldSignals &) = delete;
+  HeldSignals &operator=(const HeldSignals &) = delete;
+
+private:
+  sigset_t previous_{};
+};
 
 // A failing or closed standard output must never stop the program.
-void writeAll(int fd, std::string_view bytes) {
+void writeAll(int fd, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     const ssize_t count = ::write(fd, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) {
@@ -49,12 +98,155 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
-int terminalRows(int fd) {
+int terminalRows(int fd) noexcept {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
     return size.ws_row;
   }
   return kDefaultRows;
+}
+
+bool inForeground(int fd) noexcept {
+  return tcgetpgrp(fd) == getpgrp();
+}
+
+void setMode(int fd, const termios &mode) noexcept {
+  tcsetattr(fd, TCSANOW, &mode);
+}
+
+// Keys typed during the run are not echoed over the screen but wait for
+// the shell; Ctrl-C and Ctrl-\ are ignored, but would still make the
+// terminal throw away output it has not shown yet (the last line end and
+// colour change, or "Done!").
+termios ownMode(termios mode) noexcept {
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  mode.c_lflag |= NOFLSH;
+  return mode;
+}
+
+termios keyWaitMode(termios mode, sig_atomic_t keyWait) noexcept {
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+  // The rest of an escape sequence or of a UTF-8 character follows at once.
+  const bool restOfSequence = keyWait == kReadingSequence;
+  mode.c_cc[VMIN] = restOfSequence ? 0 : 1;
+  mode.c_cc[VTIME] = restOfSequence ? 1 : 0;
+  return mode;
+}
+
+// Only in the foreground: changing the modes from the background would
+// stop the program, and they belong to the foreground job.
+void takeModes() noexcept {
+  const int fd = gHold.controlFd;
+  termios found{};
+  if (fd < 0 || gHold.modesTaken != 0 || !inForeground(fd) || tcgetattr(fd, &found) != 0) {
+    return;
+  }
+  gHold.foundMode = found;
+  const termios own = ownMode(found);
+  if (tcsetattr(fd, TCSANOW, &own) == 0) {
+    gHold.modesTaken = 1;
+  }
+}
+
+// Puts the keyboard into the key wait's mode again, from the mode it has.
+void takeKeyboard() noexcept {
+  termios keyboard{};
+  if (gHold.keyWait == kNoKeyWait || gHold.keyboardRaw != 0 ||
+      tcgetattr(kStandardInput, &keyboard) != 0) {
+    return;
+  }
+  gHold.keyboardMode = keyboard;
+  const termios raw = keyWaitMode(keyboard, gHold.keyWait);
+  if (tcsetattr(kStandardInput, TCSANOW, &raw) == 0) {
+    gHold.keyboardRaw = 1;
+  }
+}
+
+void appendColours(terminal::ControlBytes &bytes) noexcept {
+  if (gHold.colours != 0) {
+    terminal::appendColours(bytes, gHold.foreground, gHold.background);
+  }
+}
+
+void takeScreen() noexcept {
+  if (gHold.screenTaken != 0 || gHold.controlFd < 0) {
+    return;
+  }
+  gHold.screenTaken = 1;
+  if (gHold.controls == 0) {
+    return;
+  }
+  terminal::ControlBytes bytes;
+  bytes.append(terminal::kHideCursor);
+  if (gHold.textIsTerminal != 0) {
+    terminal::appendScrollRegionKeepingCursor(bytes, terminalRows(gHold.controlFd));
+  }
+  appendColours(bytes);
+  writeAll(gHold.controlFd, bytes.view());
+}
+
+void giveBackKeyboard() noexcept {
+  if (gHold.keyboardRaw != 0) {
+    setMode(kStandardInput, gHold.keyboardMode);
+    gHold.keyboardRaw = 0;
+  }
+}
+
+void giveBackModes() noexcept {
+  if (gHold.modesTaken != 0) {
+    setMode(gHold.controlFd, gHold.foundMode);
+    gHold.modesTaken = 0;
+  }
+}
+
+void giveBackScreen() noexcept {
+  if (gHold.screenTaken == 0) {
+    return;
+  }
+  gHold.screenTaken = 0;
+  if (gHold.controls == 0) {
+    return;
+  }
+  terminal::ControlBytes bytes;
+  bytes.append(terminal::kShowCursor);
+  if (gHold.textIsTerminal != 0) {
+    bytes.append(terminal::kResetScrollRegion);
+  }
+  if (gHold.colours != 0) {
+    bytes.append(terminal::kDefaultColours);
+  }
+  writeAll(gHold.controlFd, bytes.view());
+}
+
+// From the background a change of modes would raise SIGTTOU and stop the
+// program in the middle of giving the terminal back; with the signal held
+// the terminal lets it through.
+void giveBackTerminal() noexcept {
+  const HeldSignals held(signalSet({SIGTTOU}));
+  giveBackKeyboard();
+  giveBackModes();
+  giveBackScreen();
+}
+
+// SIGTERM and SIGHUP are not held here: a stop in the background must not
+// keep them from ending the program.
+void setKeyWait(sig_atomic_t keyWait) {
+  const HeldSignals held(screenSignals());
+  gHold.keyWait = keyWait;
+  const termios raw = keyWaitMode(gHold.keyboardMode, keyWait);
+  // In the background this stops the program (SIGTTOU) until it is in the
+  // foreground again, where the key can be typed.
+  if (tcsetattr(kStandardInput, TCSANOW, &raw) == 0) {
+    gHold.keyboardRaw = 1;
+  }
+}
+
+void endKeyWait() {
+  const HeldSignals held(holdSignals());
+  const HeldSignals fromTheBackgroundToo(signalSet({SIGTTOU}));
+  giveBackKeyboard();
+  gHold.keyWait = kNoKeyWait;
 }
 
 void pauseBriefly() {
@@ -75,96 +267,84 @@ bool startsSequence(char byte) {
   return byte == kEscape || static_cast<unsigned char>(byte) >= 0xC0;
 }
 
-void rememberRestoreBytes(int fd, std::string_view bytes) {
-  const std::size_t length = std::min(bytes.size(), sizeof gRestore.bytes);
-  std::copy_n(bytes.data(), length, gRestore.bytes);
-  gRestore.length = static_cast<sig_atomic_t>(length);
-  gRestore.controlFd = fd;
-}
-
-// Ctrl-C and Ctrl-\ are ignored, but the terminal would still throw away
-// the output it has not shown yet (the last line end and colour change, or
-// "Done!") when they are typed. A program in the background leaves the
-// terminal's mode alone: it is not the one that gets the keys.
-void keepOutputOnBreakKeys(int fd) {
-  termios mode{};
-  if (tcgetpgrp(fd) != getpgrp() || tcgetattr(fd, &mode) != 0 || (mode.c_lflag & NOFLSH) != 0) {
-    return;
-  }
-  mode.c_lflag |= NOFLSH;
-  if (tcsetattr(fd, TCSANOW, &mode) == 0) {
-    gRestore.breakKeysFd = fd;
-  }
-}
-
-// Undoes only what keepOutputOnBreakKeys did. Async-signal-safe.
-void giveBackBreakKeys() noexcept {
-  const int fd = gRestore.breakKeysFd;
-  termios mode{};
-  if (fd < 0 || tcgetattr(fd, &mode) != 0) {
-    return;
-  }
-  mode.c_lflag &= ~static_cast<tcflag_t>(NOFLSH);
-  tcsetattr(fd, TCSANOW, &mode);
-  gRestore.breakKeysFd = -1;
-}
-
 } // namespace
 
 Console::Console() {
-  textIsTerminal_ = isatty(kStandardOutput) == 1;
-  if (textIsTerminal_) {
-    controlFd_ = kStandardOutput;
-  } else {
-    controlFd_ = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    ownsControlFd_ = controlFd_ >= 0;
+  const bool textIsTerminal = isatty(kStandardOutput) == 1;
+  int controlFd = kStandardOutput;
+  if (!textIsTerminal) {
+    controlFd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    ownsControlFd_ = controlFd >= 0;
   }
-  if (controlFd_ < 0) {
+  if (controlFd < 0) {
     return;
   }
-  std::string restore(terminal::kShowCursor);
+  const terminal::Manners manners =
+      terminal::mannersFor(std::getenv("TERM"), std::getenv("NO_COLOR"));
+  const HeldSignals held(holdSignals());
+  gHold.controlFd = controlFd;
+  gHold.textIsTerminal = textIsTerminal ? 1 : 0;
+  gHold.controls = manners.controls ? 1 : 0;
+  gHold.colours = manners.colours ? 1 : 0;
+  takeModes();
+  gHold.screenTaken = 1;
+  // Setting the region homes the cursor; the screen is cleared next anyway.
   std::string takeOver(terminal::kHideCursor);
-  if (textIsTerminal_) {
-    takeOver += terminal::scrollRegionAboveBottomRow(terminalRows(controlFd_));
-    restore += terminal::kResetScrollRegion;
+  if (textIsTerminal) {
+    takeOver += terminal::scrollRegionAboveBottomRow(terminalRows(controlFd));
   }
-  takeOver += terminal::colours(foreground_, background_);
-  rememberRestoreBytes(controlFd_, restore);
-  keepOutputOnBreakKeys(controlFd_);
+  if (manners.colours) {
+    takeOver += terminal::colours(kNormalForeground, kNormalBackground);
+  }
   sendControl(takeOver);
 }
 
 Console::~Console() {
-  if (controlFd_ >= 0) {
-    sendControl(std::string_view(gRestore.bytes, static_cast<std::size_t>(gRestore.length)));
-    gRestore.controlFd = -1;
-  }
-  giveBackBreakKeys();
+  const HeldSignals held(holdSignals());
+  const int controlFd = gHold.controlFd;
+  giveBackTerminal();
+  gHold.controlFd = -1;
   if (ownsControlFd_) {
-    ::close(controlFd_);
+    ::close(controlFd);
   }
 }
 
+// While the terminal is handed back (after a stop, until the program is in
+// the foreground again) it is left alone; the colours are set again when
+// it is taken back.
 void Console::sendControl(std::string_view bytes) const {
-  if (controlFd_ >= 0) {
-    writeAll(controlFd_, bytes);
+  const HeldSignals held(screenSignals());
+  if (gHold.controlFd >= 0 && gHold.controls != 0 && gHold.screenTaken != 0) {
+    writeAll(gHold.controlFd, bytes);
   }
 }
 
 void Console::clear() {
-  sendControl(terminal::colours(foreground_, background_) + std::string(terminal::kClearScreen));
+  std::string bytes;
+  if (gHold.colours != 0) {
+    bytes = terminal::colours(gHold.foreground, gHold.background);
+  }
+  sendControl(bytes + std::string(terminal::kClearScreen));
 }
 
-void Console::setColours(int foreground) { setColours(foreground, background_); }
+void Console::setColours(int foreground) {
+  setColours(foreground, gHold.background);
+}
 
 void Console::setColours(int foreground, int background) {
-  foreground_ = foreground & 15;
-  background_ = background & 7;
-  sendControl(terminal::colours(foreground_, background_));
+  {
+    const HeldSignals held(holdSignals());
+    gHold.foreground = foreground & 15;
+    gHold.background = background & 7;
+  }
+  if (gHold.colours != 0) {
+    sendControl(terminal::colours(gHold.foreground, gHold.background));
+  }
 }
 
 void Console::write(std::string_view text) {
-  if (textIsTerminal_) {
+  const HeldSignals held(screenSignals());
+  if (gHold.textIsTerminal != 0) {
     writeAll(kStandardOutput, cp437GlyphsToUtf8(text));
     return;
   }
@@ -173,6 +353,7 @@ void Console::write(std::string_view text) {
 
 void Console::writeLine(std::string_view text) {
   write(text);
+  const HeldSignals held(screenSignals());
   writeAll(kStandardOutput, terminal::kLineEnd);
 }
 
@@ -181,45 +362,52 @@ bool Console::canWaitForKey() const {
 }
 
 void Console::waitForKey() {
-  termios keyboard{};
-  if (tcgetattr(kStandardInput, &keyboard) != 0) {
-    return;
+  {
+    const HeldSignals held(holdSignals());
+    termios keyboard{};
+    if (tcgetattr(kStandardInput, &keyboard) != 0) {
+      return;
+    }
+    gHold.keyboardMode = keyboard;
   }
-  gRestore.keyboardMode = keyboard;
-  gRestore.keyboardIsRaw = 1;
-  termios raw = keyboard;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  // Echo goes off before the pause, so that keys typed during it do not
-  // show behind the prompt; they are discarded with the others after it.
-  tcsetattr(kStandardInput, TCSANOW, &raw);
+  // Echo is off already in the foreground, so keys typed during the pause
+  // do not show behind the prompt; they are discarded with the others
+  // after it.
+  setKeyWait(kWaitingForKey);
   pauseBriefly();
   tcflush(kStandardInput, TCIFLUSH);
   char byte = 0;
   if (readKeyByte(byte) == 1 && startsSequence(byte)) {
-    // The rest of an escape sequence or of a UTF-8 character follows at once.
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 1;
-    tcsetattr(kStandardInput, TCSANOW, &raw);
+    setKeyWait(kReadingSequence);
     while (readKeyByte(byte) == 1) {
     }
   }
-  tcsetattr(kStandardInput, TCSANOW, &keyboard);
-  gRestore.keyboardIsRaw = 0;
+  endKeyWait();
 }
 
-void Console::restoreTerminalFromSignal() noexcept {
+void Console::giveBackTerminalFromSignal() noexcept {
   const int savedErrno = errno;
-  if (gRestore.keyboardIsRaw != 0) {
-    tcsetattr(kStandardInput, TCSANOW, &gRestore.keyboardMode);
+  giveBackTerminal();
+  errno = savedErrno;
+}
+
+void Console::takeBackTerminalFromSignal() noexcept {
+  const int savedErrno = errno;
+  if (gHold.controlFd >= 0 && inForeground(gHold.controlFd)) {
+    takeModes();
+    takeKeyboard();
+    takeScreen();
   }
-  giveBackBreakKeys();
-  if (gRestore.controlFd >= 0) {
-    ssize_t ignored =
-        ::write(gRestore.controlFd, gRestore.bytes, static_cast<std::size_t>(gRestore.length));
-    (void)ignored;
+  errno = savedErrno;
+}
+
+void Console::followResizeFromSignal() noexcept {
+  const int savedErrno = errno;
+  if (gHold.controlFd >= 0 && gHold.screenTaken != 0 && gHold.controls != 0 &&
+      gHold.textIsTerminal != 0) {
+    terminal::ControlBytes bytes;
+    terminal::appendScrollRegionKeepingCursor(bytes, terminalRows(gHold.controlFd));
+    writeAll(gHold.controlFd, bytes.view());
   }
   errno = savedErrno;
 }

@@ -14,14 +14,17 @@ public:
   // Takes over the screen: standard output when it is a terminal; when it
   // is not, texts go to standard output and clearing, colours and the
   // cursor act on the controlling terminal, if there is one. The cursor is
-  // hidden and the bottom row kept out of scrolling until the console goes,
-  // and Ctrl-C or Ctrl-\ typed meanwhile no longer make the terminal throw
-  // away output it has not shown yet.
+  // hidden and the bottom row kept out of scrolling until the console goes.
+  // In the terminal's foreground the terminal also stops echoing keys
+  // (they wait for the shell), and Ctrl-C or Ctrl-\ typed meanwhile no
+  // longer make it throw away output it has not shown yet. TERM and
+  // NO_COLOR say which control sequences the terminal gets: none for a
+  // dumb terminal, none for colours under NO_COLOR.
   Console();
   Console(const Console &) = delete;
   Console &operator=(const Console &) = delete;
-  // Gives the cursor back, lets the whole screen scroll again and the break
-  // keys flush output as before; the colours stay as they are.
+  // Gives the terminal back after the last text: cursor shown, the whole
+  // screen scrolling, the terminal's own colours, its modes as found.
   ~Console();
 
   // Blanks the screen in the current colours and homes the cursor.
@@ -42,19 +45,22 @@ public:
   // waits for one key press (with its whole escape sequence), without echo.
   void waitForKey();
 
-  // Makes the terminal usable again from a signal handler: cursor shown,
-  // scrolling region reset, keyboard mode and break keys restored.
-  // Async-signal-safe.
-  static void restoreTerminalFromSignal() noexcept;
+  // For the signal handlers; each is async-signal-safe and works from the
+  // background without being stopped for it.
+  //
+  // Gives the terminal back as at the end, before the program ends or
+  // stops by a signal.
+  static void giveBackTerminalFromSignal() noexcept;
+  // Takes the terminal again after a stop, but only in its foreground:
+  // from the background it is left to the shell.
+  static void takeBackTerminalFromSignal() noexcept;
+  // Keeps the bottom row out of scrolling at the terminal's new size.
+  static void followResizeFromSignal() noexcept;
 
 private:
   void sendControl(std::string_view bytes) const;
 
-  int controlFd_ = -1;       // where clearing, colours and the cursor go
   bool ownsControlFd_ = false;
-  bool textIsTerminal_ = false;
-  int foreground_ = kNormalForeground;
-  int background_ = kNormalBackground;
 };
 
 } // namespace tagshift::runtime

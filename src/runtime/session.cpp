@@ -2,12 +2,16 @@
 
 #include "runtime/console.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace tagshift::runtime {
 
 namespace {
+
+constexpr int kHandledSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH, SIGTERM, SIGHUP};
 
 void ignore(int signalNumber, struct sigaction *previous) {
   struct sigaction action {};
@@ -20,21 +24,63 @@ void ignore(int signalNumber, struct sigaction *previous) {
 // have: the handler is reset on entry and the signal stays blocked until the
 // handler returns.
 void endBySignal(int signalNumber) {
-  Console::restoreTerminalFromSignal();
+  Console::giveBackTerminalFromSignal();
   raise(signalNumber);
 }
 
-void restoreTerminalOn(int signalNumber) {
+// Gives the terminal back, then stops as the signal would have. Once the
+// program goes on, it takes the terminal again if it is in the foreground;
+// so it does too when the stop was not allowed (an orphaned process group).
+void stopBySignal(int signalNumber) {
+  const int savedErrno = errno;
+  Console::giveBackTerminalFromSignal();
+  struct sigaction defaultAction {};
+  struct sigaction ours {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  sigaction(signalNumber, &defaultAction, &ours);
+  raise(signalNumber); // pending while the handler blocks it
+  sigset_t stopSignal;
+  sigemptyset(&stopSignal);
+  sigaddset(&stopSignal, signalNumber);
+  sigset_t handlerMask;
+  sigprocmask(SIG_UNBLOCK, &stopSignal, &handlerMask); // stops here
+  sigprocmask(SIG_SETMASK, &handlerMask, nullptr);
+  sigaction(signalNumber, &ours, nullptr);
+  Console::takeBackTerminalFromSignal();
+  errno = savedErrno;
+}
+
+void goOn(int /*signalNumber*/) {
+  Console::takeBackTerminalFromSignal();
+}
+
+void followResize(int /*signalNumber*/) {
+  Console::followResizeFromSignal();
+}
+
+// No handler runs inside another: each of them holds all of these.
+void handle(int signalNumber, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  for (const int handled : kHandledSignals) {
+    sigaddset(&action.sa_mask, handled);
+  }
+  sigaction(signalNumber, &action, nullptr);
+}
+
+bool startedIgnored(int signalNumber) {
   struct sigaction current {};
   sigaction(signalNumber, nullptr, &current);
-  if (current.sa_handler == SIG_IGN) {
-    return; // started under nohup or the like: stays ignored
+  return current.sa_handler == SIG_IGN; // under nohup or the like: stays ignored
+}
+
+void handleUnlessIgnored(int signalNumber, void (*handler)(int), int flags) {
+  if (!startedIgnored(signalNumber)) {
+    handle(signalNumber, handler, flags);
   }
-  struct sigaction action {};
-  action.sa_handler = endBySignal;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  sigaction(signalNumber, &action, nullptr);
 }
 
 // A standard descriptor that was closed at start would be the next file
@@ -55,8 +101,14 @@ Session::Session() {
   ignore(SIGQUIT, &quitAction_);
   ignore(SIGPIPE, nullptr);
   ignore(SIGXFSZ, nullptr);
-  restoreTerminalOn(SIGTERM);
-  restoreTerminalOn(SIGHUP);
+  handleUnlessIgnored(SIGTERM, endBySignal, SA_RESETHAND);
+  handleUnlessIgnored(SIGHUP, endBySignal, SA_RESETHAND);
+  // Interrupted reads and writes of the files go on after a stop or resize.
+  for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    handleUnlessIgnored(stop, stopBySignal, SA_RESTART);
+  }
+  handle(SIGCONT, goOn, SA_RESTART);
+  handle(SIGWINCH, followResize, SA_RESTART);
 }
 
 Session::~Session() {

@@ -10,6 +10,9 @@ class Session {
 public:
   // Closed standard descriptors are taken by /dev/null; Ctrl-C and Ctrl-\ are ignored; a broken
   // pipe and a file-size limit become write errors; SIGTERM and SIGHUP leave the terminal usable.
+  // Ctrl-Z (and a stop for reading or writing the terminal from the background) gives the
+  // terminal back before the program stops; it is taken again when the program goes on in the
+  // foreground. A resize keeps the bottom row out of scrolling at the new size.
   Session();
   Session(const Session &) = delete;
   Session &operator=(const Session &) = delete;

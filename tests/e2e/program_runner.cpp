@@ -183,22 +183,6 @@ std::string_view variableName(std::string_view entry) {
   return entry.substr(0, entry.find('='));
 }
 
-// The test's own environment with `overrides` put in place of the entries
-// of the same name.
-std::vector<std::string> environmentWith(const std::vector<std::string> &overrides) {
-  std::vector<std::string> entries;
-  for (char **entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view name = variableName(*entry);
-    const bool overridden = std::any_of(overrides.begin(), overrides.end(),
-                                        [&](const auto &o) { return variableName(o) == name; });
-    if (!overridden) {
-      entries.emplace_back(*entry);
-    }
-  }
-  entries.insert(entries.end(), overrides.begin(), overrides.end());
-  return entries;
-}
-
 ChildPlan planChild(const std::filesystem::path &binary, const std::vector<std::string> &arguments,
                     const RunOptions &options) {
   ChildPlan plan;
@@ -388,6 +372,21 @@ std::string readFile(const std::filesystem::path &file) {
 bool entryExists(const std::filesystem::path &entry) {
   struct stat status {};
   return lstat(entry.c_str(), &status) == 0;
+}
+
+std::vector<std::string> environmentWith(const std::vector<std::string> &overrides,
+                                         const std::vector<std::string> &removed) {
+  std::vector<std::string> entries;
+  for (char **entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view name = variableName(*entry);
+    const auto named = [name](const std::string &other) { return variableName(other) == name; };
+    if (std::none_of(overrides.begin(), overrides.end(), named) &&
+        std::none_of(removed.begin(), removed.end(), named)) {
+      entries.emplace_back(*entry);
+    }
+  }
+  entries.insert(entries.end(), overrides.begin(), overrides.end());
+  return entries;
 }
 
 } // namespace tagshift::e2e

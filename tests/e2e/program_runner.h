@@ -121,6 +121,11 @@ private:
 void writeFile(const std::filesystem::path &file, std::string_view bytes);
 std::string readFile(const std::filesystem::path &file);
 
+// The test's own environment without the variables named in `removed`,
+// and with `overrides` (NAME=value) in place of the entries of the same name.
+std::vector<std::string> environmentWith(const std::vector<std::string> &overrides,
+                                         const std::vector<std::string> &removed = {});
+
 // Whether a directory entry of that name exists (a dangling link counts).
 bool entryExists(const std::filesystem::path &entry);
 

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -49,37 +50,144 @@ int anonymousFile() {
 // Prepared before fork, so that the child makes only async-signal-safe calls.
 struct ChildPlan {
   e2e::CommandLine command;
+  std::vector<std::string> environmentStorage;
+  std::vector<char *> environment;
   std::string workingDirectory;
   int terminal = -1;
   int input = -1;
   int output = -1;
+  bool jobControl = false;
   bool background = false;
+  int shellCommands = -1; // read end, at kShellCommandsFd in the child
+  int shellEvents = -1;   // write end, at kShellEventsFd in the child
 };
 
-// The shell's part for a background job: it waits for the job, and ends
-// with the job's status, or kStoppedByTheTerminal when the terminal stops it.
-[[noreturn]] void runInBackground(const ChildPlan &plan) {
+// Where the child finds the pipes to and from the test. The parent makes
+// them at kFirstPipeFd or above, so that moving them here overwrites none.
+constexpr int kShellCommandsFd = 3;
+constexpr int kShellEventsFd = 4;
+constexpr int kFirstPipeFd = 10;
+
+// A pipe to or from the shell's stand-in, at kFirstPipeFd or above.
+void makeShellPipe(int (&ends)[2]) {
+  int low[2] = {-1, -1};
+  if (pipe(low) != 0) {
+    throwSystemError("pipe");
+  }
+  for (int end = 0; end < 2; ++end) {
+    ends[end] = fcntl(low[end], F_DUPFD_CLOEXEC, kFirstPipeFd);
+    close(low[end]);
+    if (ends[end] < 0) {
+      throwSystemError("fcntl F_DUPFD_CLOEXEC");
+    }
+  }
+}
+
+// What the shell's stand-in tells the test.
+struct JobEvent {
+  char kind = 0; // one of the kinds below
+  int value = 0;
+};
+constexpr char kJobStarted = 'P'; // value: the job's process group
+constexpr char kJobStopped = 'S'; // value: the signal
+constexpr char kJobContinued = 'C';
+constexpr char kCommandDone = 'A';
+// What the test asks of it.
+constexpr char kGiveForeground = 'F';
+
+void tell(int fd, char kind, int value) {
+  const JobEvent event{kind, value};
+  ssize_t ignored = write(fd, &event, sizeof event);
+  (void)ignored;
+}
+
+// The stand-in ends as the job did, so that the test's wait sees the job's
+// own exit status or signal.
+[[noreturn]] void endAsTheJobDid(int waitStatus) {
+  if (WIFSIGNALED(waitStatus)) {
+    const int signalNumber = WTERMSIG(waitStatus);
+    signal(signalNumber, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    kill(getpid(), signalNumber);
+  }
+  _exit(WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : kChildSetupFailed);
+}
+
+constexpr int kJobControlSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+[[noreturn]] void startJob(const ChildPlan &plan) {
+  setpgid(0, 0);
+  if (!plan.background) {
+    tcsetpgrp(STDERR_FILENO, getpid()); // as the shell does too, whichever runs first
+  }
+  for (const int signalNumber : kJobControlSignals) {
+    signal(signalNumber, SIG_DFL);
+  }
+  close(kShellCommandsFd);
+  close(kShellEventsFd);
+  execve(plan.command.binary(), plan.command.argv(), plan.environment.data());
+  _exit(kChildSetupFailed);
+}
+
+// Carries out the test's commands: the foreground to the job or back to
+// the shell. A closed pipe means the test is gone.
+bool obeyCommands(pid_t job) {
+  pollfd commands{kShellCommandsFd, POLLIN, 0};
+  if (poll(&commands, 1, 5) <= 0) {
+    return true;
+  }
+  char command = 0;
+  if (read(kShellCommandsFd, &command, 1) != 1) {
+    return false;
+  }
+  tcsetpgrp(STDERR_FILENO, command == kGiveForeground ? job : getpgrp());
+  tell(kShellEventsFd, kCommandDone, 0);
+  return true;
+}
+
+// The shell's part for a job: it starts the job in a process group of its
+// own, in the foreground or the background, and reports how it stops,
+// goes on and ends. Like an interactive shell it ignores the job control
+// signals itself, and takes the foreground back when the job stops.
+[[noreturn]] void runJobShell(const ChildPlan &plan) {
+  for (const int signalNumber : kJobControlSignals) {
+    signal(signalNumber, SIG_IGN);
+  }
   const pid_t job = fork();
   if (job < 0) {
     _exit(kChildSetupFailed);
   }
   if (job == 0) {
-    setpgid(0, 0);
-    execv(plan.command.binary(), plan.command.argv());
-    _exit(kChildSetupFailed);
+    startJob(plan);
   }
   setpgid(job, job);
-  int waitStatus = 0;
-  while (waitpid(job, &waitStatus, WUNTRACED) < 0 && errno == EINTR) {
+  if (!plan.background) {
+    tcsetpgrp(STDERR_FILENO, job);
   }
-  if (WIFSTOPPED(waitStatus)) {
-    kill(job, SIGKILL);
-    _exit(kStoppedByTheTerminal);
+  tell(kShellEventsFd, kJobStarted, job);
+  bool testListens = true;
+  for (;;) {
+    if (testListens) {
+      testListens = obeyCommands(job);
+    } else {
+      poll(nullptr, 0, 5);
+    }
+    int waitStatus = 0;
+    if (waitpid(job, &waitStatus, WNOHANG | WUNTRACED | WCONTINUED) != job) {
+      continue;
+    }
+    if (WIFSTOPPED(waitStatus)) {
+      tcsetpgrp(STDERR_FILENO, getpgrp());
+      tell(kShellEventsFd, kJobStopped, WSTOPSIG(waitStatus));
+    } else if (WIFCONTINUED(waitStatus)) {
+      tell(kShellEventsFd, kJobContinued, 0);
+    } else {
+      endAsTheJobDid(waitStatus);
+    }
   }
-  if (WIFSIGNALED(waitStatus)) {
-    _exit(128 + WTERMSIG(waitStatus));
-  }
-  _exit(WEXITSTATUS(waitStatus));
 }
 
 [[noreturn]] void runChild(const ChildPlan &plan) {
@@ -92,19 +200,37 @@ struct ChildPlan {
       dup2(plan.terminal, STDERR_FILENO) < 0 || chdir(plan.workingDirectory.c_str()) != 0) {
     _exit(kChildSetupFailed);
   }
-  close_range(STDERR_FILENO + 1, ~0U, 0);
+  if (plan.jobControl && (dup2(plan.shellCommands, kShellCommandsFd) < 0 ||
+                          dup2(plan.shellEvents, kShellEventsFd) < 0)) {
+    _exit(kChildSetupFailed);
+  }
+  close_range(plan.jobControl ? kShellEventsFd + 1 : STDERR_FILENO + 1, ~0U, 0);
   // A shell starts a foreground program with default signal actions.
-  for (const int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP}) {
+  for (const int signalNumber :
+       {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH}) {
     signal(signalNumber, SIG_DFL);
   }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (plan.background) {
-    runInBackground(plan);
+  if (plan.jobControl) {
+    runJobShell(plan);
   }
-  execv(plan.command.binary(), plan.command.argv());
+  execve(plan.command.binary(), plan.command.argv(), plan.environment.data());
   _exit(kChildSetupFailed);
+}
+
+// The test's environment as a terminal window's shell would pass it on,
+// with TERM and NO_COLOR as the test asks.
+std::vector<std::string> programEnvironment(const PtyOptions &options) {
+  std::vector<std::string> set;
+  if (options.term.has_value()) {
+    set.push_back("TERM=" + *options.term);
+  }
+  if (options.noColor.has_value()) {
+    set.push_back("NO_COLOR=" + *options.noColor);
+  }
+  return e2e::environmentWith(set, {"TERM", "NO_COLOR"});
 }
 
 void record(int waitStatus, Ending &ending) {
@@ -162,6 +288,11 @@ PtyRun::PtyRun(const std::filesystem::path &binary, const std::vector<std::strin
 
   ChildPlan plan;
   plan.command = e2e::CommandLine(binary, arguments);
+  plan.environmentStorage = programEnvironment(options);
+  for (std::string &entry : plan.environmentStorage) {
+    plan.environment.push_back(entry.data());
+  }
+  plan.environment.push_back(nullptr);
   plan.workingDirectory = options.workingDirectory.string();
   plan.terminal = slave_;
   if (options.inputFromNull) {
@@ -173,6 +304,17 @@ PtyRun::PtyRun(const std::filesystem::path &binary, const std::vector<std::strin
   plan.input = options.inputFromNull ? nullInput_ : slave_;
   plan.output = options.redirectStandardOutput ? outputFile_ : slave_;
   plan.background = options.background;
+  plan.jobControl = options.jobControl || options.background;
+  int commands[2] = {-1, -1};
+  int events[2] = {-1, -1};
+  if (plan.jobControl) {
+    makeShellPipe(commands);
+    makeShellPipe(events);
+    shellCommands_ = commands[1];
+    shellEvents_ = events[0];
+    plan.shellCommands = commands[0];
+    plan.shellEvents = events[1];
+  }
   child_ = fork();
   if (child_ < 0) {
     throwSystemError("fork");
@@ -180,16 +322,24 @@ PtyRun::PtyRun(const std::filesystem::path &binary, const std::vector<std::strin
   if (child_ == 0) {
     runChild(plan);
   }
+  if (plan.jobControl) {
+    close(commands[0]);
+    close(events[1]);
+    setFlag(shellEvents_, F_SETFL, F_GETFL, O_NONBLOCK);
+    waitForJob([this] { return jobGroup_ > 0; }, kPatience);
+  }
 }
 
 PtyRun::~PtyRun() {
   if (!ended_) {
-    kill(-child_, SIGKILL);
-    kill(child_, SIGKILL);
+    killEverything();
     reap(true);
   }
-  close(master_);
-  close(slave_);
+  for (const int fd : {master_, slave_, shellCommands_, shellEvents_}) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
   if (outputFile_ >= 0) {
     close(outputFile_);
   }
@@ -280,15 +430,22 @@ void PtyRun::readFor(milliseconds time) {
 
 Ending PtyRun::waitForEnd(milliseconds patience) {
   const auto deadline = Clock::now() + patience;
+  const int stopsBefore = stops_;
   while (!ended_) {
+    if (stops_ > stopsBefore) {
+      ending_.stopSignal = lastStopSignal_;
+      killEverything();
+      reap(true);
+      break;
+    }
     if (Clock::now() > deadline) {
       ending_.timedOut = true;
-      kill(-child_, SIGKILL);
-      kill(child_, SIGKILL);
+      killEverything();
       reap(true);
       break;
     }
     readAvailable(kReadSlice);
+    readJobEvents();
     reap(false);
   }
   while (readAvailable(milliseconds(0))) {
@@ -310,9 +467,106 @@ void PtyRun::type(std::string_view keys) const {
 }
 
 void PtyRun::sendSignal(int signalNumber) const {
-  if (!ended_) {
-    kill(child_, signalNumber);
+  if (ended_) {
+    return;
   }
+  if (jobGroup_ > 0) {
+    kill(-jobGroup_, signalNumber);
+    return;
+  }
+  kill(child_, signalNumber);
+}
+
+void PtyRun::killEverything() {
+  if (jobGroup_ > 0) {
+    kill(-jobGroup_, SIGKILL);
+  }
+  kill(-child_, SIGKILL);
+  kill(child_, SIGKILL);
+}
+
+void PtyRun::resize(TerminalSize size) {
+  while (readAvailable(milliseconds(0))) {
+  }
+  screen_.resize(size.rows, size.columns);
+  winsize window{};
+  window.ws_row = static_cast<unsigned short>(size.rows);
+  window.ws_col = static_cast<unsigned short>(size.columns);
+  if (ioctl(master_, TIOCSWINSZ, &window) != 0) {
+    throwSystemError("TIOCSWINSZ");
+  }
+  sendSignal(SIGWINCH);
+}
+
+void PtyRun::readJobEvents() {
+  if (shellEvents_ < 0) {
+    return;
+  }
+  JobEvent event;
+  while (read(shellEvents_, &event, sizeof event) == static_cast<ssize_t>(sizeof event)) {
+    switch (event.kind) {
+    case kJobStarted:
+      jobGroup_ = event.value;
+      break;
+    case kJobStopped:
+      ++stops_;
+      stopped_ = true;
+      lastStopSignal_ = event.value;
+      break;
+    case kJobContinued:
+      ++continues_;
+      stopped_ = false;
+      break;
+    case kCommandDone:
+      ++commandsDone_;
+      break;
+    default:
+      break;
+    }
+  }
+}
+
+bool PtyRun::waitForJob(const std::function<bool()> &condition, milliseconds patience) {
+  const auto deadline = Clock::now() + patience;
+  for (;;) {
+    readJobEvents();
+    if (condition()) {
+      // What the job wrote before it stopped or went on is in the
+      // terminal by now.
+      while (readAvailable(milliseconds(0))) {
+      }
+      return true;
+    }
+    reap(false);
+    if (ended_ || Clock::now() > deadline) {
+      return false;
+    }
+    readAvailable(kReadSlice);
+  }
+}
+
+int PtyRun::waitForStop(milliseconds patience) {
+  return waitForJob([this] { return stopped_; }, patience) ? lastStopSignal_ : 0;
+}
+
+bool PtyRun::waitForContinue(milliseconds patience) {
+  return waitForJob([this] { return !stopped_; }, patience);
+}
+
+void PtyRun::resumeInForeground() {
+  const int done = commandsDone_;
+  const char command = kGiveForeground;
+  if (write(shellCommands_, &command, 1) != 1) {
+    throwSystemError("asking the shell for fg");
+  }
+  if (!waitForJob([this, done] { return commandsDone_ > done; }, kPatience)) {
+    throw std::runtime_error("the shell did not give the job the foreground");
+  }
+  sendSignal(SIGCONT);
+}
+
+void PtyRun::resumeInBackground() const {
+  sendSignal(SIGCONT);
 }
 
 bool PtyRun::isRunning() {

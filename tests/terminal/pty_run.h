@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -32,21 +33,27 @@ struct PtyOptions {
   bool inputFromNull = false;
   // Keys typed into the terminal before the program starts.
   std::string typedAhead;
-  // Started as a background job (as by "tagshift LF NAME &"): in a process
-  // group of its own while the session leader, standing in for the shell,
-  // keeps the foreground.
+  // Started as a job of an interactive shell: in a process group of its
+  // own, which the session leader, standing in for the shell, puts in the
+  // terminal's foreground and takes it out again, as fg, bg and Ctrl-Z do.
+  bool jobControl = false;
+  // Started as a background job (as by "tagshift LF NAME &"): a job whose
+  // shell keeps the foreground. Implies jobControl.
   bool background = false;
+  // TERM as a terminal window sets it; nullopt leaves it unset.
+  std::optional<std::string> term = "xterm";
+  // NO_COLOR; nullopt leaves it unset.
+  std::optional<std::string> noColor;
 };
-
-// The exit status with which a background run reports that the terminal
-// stopped it (SIGTTOU, SIGTTIN).
-inline constexpr int kStoppedByTheTerminal = 124;
 
 // How the program ended.
 struct Ending {
   bool exited = false;
   int exitStatus = -1;       // valid when exited
   int terminatingSignal = 0; // valid when ended by a signal
+  // A job that stopped while it was waited for is killed: it would never
+  // end by itself. The signal that stopped it.
+  int stopSignal = 0;
   bool timedOut = false;
 };
 
@@ -75,8 +82,26 @@ public:
 
   // Types bytes at the keyboard, as the terminal sends them.
   void type(std::string_view keys) const;
+  // To the program, or to the job's whole process group, as a shell sends
+  // signals.
   void sendSignal(int signalNumber) const;
   bool isRunning();
+
+  // The window takes a new size: the terminal model first shows what the
+  // program wrote before, then the pseudo-terminal gets the size, and the
+  // program SIGWINCH.
+  void resize(TerminalSize size);
+
+  // The shell's part for a job (jobControl): the signal that stopped the
+  // job, or 0 when it did not stop in the time given; the shell then takes
+  // the terminal's foreground back, as a shell does.
+  int waitForStop(std::chrono::milliseconds patience = kPatience);
+  // Whether the stopped job was continued in the time given.
+  bool waitForContinue(std::chrono::milliseconds patience = kPatience);
+  // fg: the job gets the foreground, then SIGCONT.
+  void resumeInForeground();
+  // bg: SIGCONT, and the shell keeps the foreground.
+  void resumeInBackground() const;
 
   const TerminalModel &screen() const { return screen_; }
   // Every byte the terminal received from the program since it started.
@@ -92,6 +117,9 @@ private:
   bool readAvailable(std::chrono::milliseconds wait);
   void typeAhead(std::string_view keys);
   void reap(bool block);
+  void readJobEvents();
+  bool waitForJob(const std::function<bool()> &condition, std::chrono::milliseconds patience);
+  void killEverything();
 
   TerminalModel screen_;
   std::string received_;
@@ -102,6 +130,16 @@ private:
   pid_t child_ = -1;
   bool ended_ = false;
   Ending ending_;
+  // With jobControl: the pipes to and from the shell's stand-in, and what
+  // it told.
+  int shellCommands_ = -1;
+  int shellEvents_ = -1;
+  pid_t jobGroup_ = -1;
+  int stops_ = 0;
+  int continues_ = 0;
+  int commandsDone_ = 0;
+  int lastStopSignal_ = 0;
+  bool stopped_ = false;
 };
 
 // The mode a terminal window's shell hands to the programs it starts:

@@ -20,7 +20,6 @@ struct RedirectedCase {
   std::vector<std::string> arguments;
   std::string expectedOutput;
   int exitStatus;
-  int foregroundLeft; // on the terminal, on background 0
 };
 
 void PrintTo(const RedirectedCase &row, std::ostream *out) {
@@ -28,20 +27,15 @@ void PrintTo(const RedirectedCase &row, std::ostream *out) {
 }
 
 const RedirectedCase kRedirected[] = {
-    {"Conversion",
-     {"LF", "WELCOME"},
-     e2e::screen::conversionDone("WELCOME.ANS", "WELCOME.CVT"),
-     0,
-     7},
-    {"HelpScreen", {"/?"}, e2e::screen::helpScreen(), 0, 7},
+    {"Conversion", {"LF", "WELCOME"}, e2e::screen::conversionDone("WELCOME.ANS", "WELCOME.CVT"), 0},
+    {"HelpScreen", {"/?"}, e2e::screen::helpScreen(), 0},
     // No key is waited for: the screen is not where the report went.
     {"RunTimeErrorReport",
      {"LF", "D:X"},
      e2e::screen::failedOpening(
          "D:X.ANS", "D:X.CVT",
          {e2e::error_text::kDeviceUnavailable, e2e::error_location::kResolveName}),
-     3,
-     10},
+     3},
 };
 
 class RedirectedOutput : public TerminalTest,
@@ -64,7 +58,6 @@ TEST_P(RedirectedOutput, TextsGoToTheFileAndTheTerminalSeesOnlyClearingAndColour
     EXPECT_FALSE(screen.glyphWasWrittenOn(row)) << "row " << row;
   }
   EXPECT_TRUE(screen.scrollRegionsSet().empty()) << "no text scrolls on the terminal";
-  EXPECT_TRUE(coloursLeftAt(screen, redirected.foregroundLeft, 0));
   EXPECT_TRUE(leftUsable(run));
 }
 

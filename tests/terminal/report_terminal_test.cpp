@@ -90,7 +90,6 @@ TEST_P(RunTimeReport, WaitsForAKeyTypedAfterThePromptThenEndsWithStatusThree) {
   EXPECT_TRUE(ending.exited && ending.exitStatus == 3) << ending;
   EXPECT_TRUE(shows(run.screen(), reportScreen(report)));
   EXPECT_EQ(run.screen().cursorRow(), 9);
-  EXPECT_TRUE(coloursLeftAt(run.screen(), 10, 0));
   EXPECT_TRUE(bottomRowKeptFree(run.screen()));
   EXPECT_TRUE(leftUsable(run));
   EXPECT_EQ(run.unreadKeys(), 0);
@@ -180,7 +179,6 @@ TEST_F(KeyWait, NoPromptWhenTheKeyboardIsNotTheTerminal) {
   expected.erase(8);
   EXPECT_TRUE(shows(run.screen(), expected));
   EXPECT_EQ(run.screen().cursorRow(), 7);
-  EXPECT_TRUE(coloursLeftAt(run.screen(), 10, 0));
   EXPECT_TRUE(leftUsable(run));
 }
 

@@ -1,4 +1,4 @@
-// Keys and signals during a long conversion: Ctrl-C and Ctrl-\ typed at the
+// Keys and signals during a conversion: Ctrl-C and Ctrl-\ typed at the
 // terminal do not stop it; SIGTERM and SIGHUP end it with the terminal
 // usable.
 #include "e2e/e2e_support.h"
@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -28,21 +29,6 @@ using e2e::repeated;
 
 class LongConversion : public TerminalTest {
 protected:
-  // Waits, without reading the terminal, until the first bytes of the
-  // destination are written, but not all of them.
-  bool destinationGrows() const {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::error_code noFileYet;
-      const auto size = std::filesystem::file_size(file("BIG.CVT"), noFileYet);
-      if (!noFileYet && size > 0) {
-        return size < kLines * kConvertedLine.size();
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
-
   PtyRun &startConverting() {
     put("BIG.ANS", repeated(kSourceLine, kLines));
     PtyRun &run = start({"LF", "BIG"});
@@ -54,31 +40,45 @@ protected:
   }
 };
 
+class BreakKeys : public TerminalTest {
+protected:
+  // Waits, without reading the terminal, until `holds` is true.
+  static bool eventually(const std::function<bool()> &holds) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (holds()) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+};
+
 // The two keys arrive while the terminal has not yet shown what the program
 // wrote before the conversion began, as a busy terminal may lag behind:
-// they must not throw that away. The terminal echoes each key; the
-// conversion goes on, and "Done!" follows the echo.
-TEST_F(LongConversion, CtrlCAndCtrlBackslashDoNotStopItNorCostTheScreen) {
-  put("BIG.ANS", repeated(kSourceLine, kLines));
-  PtyRun &run = start({"LF", "BIG"});
-  ASSERT_TRUE(destinationGrows()) << "the conversion did not start";
-  run.type("\x03\x1c");
-  ASSERT_TRUE(run.waitForText("^C^\\")) << describe(run.screen());
-  const std::size_t keysShownAt = run.received().find("^C^\\");
-  ASSERT_TRUE(run.received().find("Done!") > keysShownAt)
-      << "the conversion ended before the keys reached it: make the generated file larger";
+// they must not throw that away. They are not echoed either, and the
+// conversion goes on to "Done!".
+TEST_F(BreakKeys, CtrlCAndCtrlBackslashDoNotStopItNorCostTheScreen) {
+  FedSource source(file("KEYS.ANS"));
+  source.feed(kSourceLine);
+  PtyRun &run = start({"LF", "KEYS"});
+  // The destination is made once the title is written and the source open.
+  ASSERT_TRUE(eventually([this] { return std::filesystem::exists(file("KEYS.CVT")); }));
+  // A key typed after them shows when the terminal has taken them.
+  run.type("\x03\x1c"
+           "z");
+  ASSERT_TRUE(eventually([&run] { return run.unreadKeys() == 1; }));
+  ASSERT_TRUE(run.isRunning()) << "the keys stopped the program";
+  source.feed(kSourceLine);
+  source.end();
 
   const Ending ending = run.waitForEnd();
   EXPECT_TRUE(ending.exited && ending.exitStatus == 0) << ending;
-  EXPECT_TRUE(shows(run.screen(), {
-                                      {2, {{std::string(text::kCreditLine)}}},
-                                      {4, conversionTitle("BIG.ANS", "BIG.CVT")},
-                                      {6, {{"^C^\\Done!"}}},
-                                  }));
+  EXPECT_TRUE(shows(run.screen(), conversionScreen("KEYS.ANS", "KEYS.CVT")));
   EXPECT_TRUE(bottomRowKeptFree(run.screen()));
   EXPECT_TRUE(leftUsable(run));
-  EXPECT_TRUE(contents("BIG.CVT") == repeated(kConvertedLine, kLines))
-      << "the destination is not the complete conversion";
+  EXPECT_EQ(contents("KEYS.CVT"), repeated(kConvertedLine, 2));
 }
 
 class EndingSignal : public LongConversion, public ::testing::WithParamInterface<int> {};

@@ -62,6 +62,29 @@ TerminalModel::TerminalModel(int rows, int columns)
   }
 }
 
+void TerminalModel::resize(int rows, int columns) {
+  if (rows < 1 || columns < 1) {
+    throw std::invalid_argument("a terminal needs at least one row and one column");
+  }
+  const int shift = std::max(cursorRow_ - (rows - 1), 0);
+  std::vector<Cell> cells(static_cast<std::size_t>(rows * columns));
+  for (int row = 0; row < rows && row + shift < rows_; ++row) {
+    for (int column = 0; column < std::min(columns, columns_); ++column) {
+      cells[static_cast<std::size_t>(row * columns + column)] = at(row + shift, column);
+    }
+  }
+  rows_ = rows;
+  columns_ = columns;
+  cells_ = std::move(cells);
+  moveCursor(cursorRow_ - shift, cursorColumn_);
+  saved_.row = std::clamp(saved_.row - shift, 0, rows - 1);
+  saved_.column = std::min(saved_.column, columns - 1);
+  scrollTop_ = 0;
+  scrollBottom_ = rows - 1;
+  glyphOnRow_.assign(static_cast<std::size_t>(rows), false);
+  forgetHistory();
+}
+
 void TerminalModel::feed(std::string_view bytes) {
   for (const char byte : bytes) {
     feedByte(static_cast<unsigned char>(byte));
@@ -210,6 +233,9 @@ void TerminalModel::escapeByte(unsigned char byte) {
     return;
   case '7':
     saved_ = {cursorRow_, cursorColumn_, foreground_, background_};
+    return;
+  case 'D':
+    lineFeed();
     return;
   case '8':
     cursorRow_ = saved_.row;

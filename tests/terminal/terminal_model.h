@@ -11,7 +11,8 @@
 //     in display and in line), m (SGR 0, 30-37, 39, 40-47, 49, 90-97,
 //     100-107), r (DECSTBM, the scrolling region; it homes the cursor),
 //     ?25h and ?25l (cursor shown and hidden);
-//   - ESC 7 and ESC 8 (DECSC and DECRC: cursor position and colours).
+//   - ESC 7 and ESC 8 (DECSC and DECRC: cursor position and colours), ESC D
+//     (IND: a line feed that keeps the column).
 // Erasing and scrolling fill cells with the current background, as xterm
 // does. Anything else (another control byte, an unknown sequence, broken
 // UTF-8) is recorded in unexpected(), so that a test sees what the model
@@ -62,6 +63,12 @@ public:
   TerminalModel(int rows, int columns);
 
   void feed(std::string_view bytes);
+  // The window takes a new size, as xterm takes it: the text stays where it
+  // is from the top left, and when the cursor's row would fall off the
+  // bottom, the rows move up just as far as it keeps the cursor on the
+  // screen. The scrolling region becomes the whole screen again, and the
+  // history starts afresh.
+  void resize(int rows, int columns);
 
   int rows() const { return rows_; }
   int columns() const { return columns_; }

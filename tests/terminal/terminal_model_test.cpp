@@ -42,6 +42,22 @@ TEST(TerminalModel, SavedCursorComesBackWithItsColours) {
   EXPECT_EQ(screen.scrollRegion(), (ScrollRegion{1, 5}));
 }
 
+TEST(TerminalModel, ResizeKeepsTheCursorRowOnTheScreenAndTheWholeScreenScrolls) {
+  TerminalModel screen(5, 10);
+  screen.feed("\x1b[1;4rone\r\ntwo\r\nthree\r\nfou");
+  screen.resize(3, 4);
+  EXPECT_EQ(screen.text(1), "two");
+  EXPECT_EQ(screen.text(2), "thre");
+  EXPECT_EQ(screen.text(3), "fou");
+  EXPECT_EQ(screen.cursorRow(), 3);
+  EXPECT_EQ(screen.scrollRegion(), (ScrollRegion{1, 3}));
+  EXPECT_TRUE(screen.scrollRegionsSet().empty());
+  screen.feed("\x1b"
+              "D!"); // an index on the bottom row scrolls and keeps the column
+  EXPECT_EQ(screen.text(2), "fou");
+  EXPECT_EQ(screen.text(3), "   !");
+}
+
 TEST(TerminalModel, ColoursAndErasingAsXtermDoes) {
   TerminalModel screen(2, 6);
   screen.feed("\x1b[33;44ma\x1b[39mb\x1b[97;49mc\x1b[30;107md\x1b[44m\x1b[2J");

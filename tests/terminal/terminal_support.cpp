@@ -1,7 +1,12 @@
 #include "terminal_support.h"
 
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace tagshift::terminal {
 
@@ -117,6 +122,26 @@ std::ostream &operator<<(std::ostream &out, const Ending &ending) {
   return ::testing::AssertionFailure() << "\n" << differences.str() << describe(screen);
 }
 
+bool keyboardModeGivenBack(const PtyRun &run) {
+  const termios mode = run.mode();
+  const termios shell = shellTerminalMode();
+  constexpr tcflag_t kLineModes = ICANON | ECHO | ECHONL | ISIG | IEXTEN | NOFLSH;
+  constexpr tcflag_t kInputModes = ICRNL | IXON;
+  return (mode.c_lflag & kLineModes) == (shell.c_lflag & kLineModes) &&
+         (mode.c_iflag & kInputModes) == (shell.c_iflag & kInputModes);
+}
+
+std::string asPassedOn(std::string_view written) {
+  std::string passedOn;
+  for (const char byte : written) {
+    if (byte == '\n') {
+      passedOn += '\r';
+    }
+    passedOn += byte;
+  }
+  return passedOn;
+}
+
 ::testing::AssertionResult leftUsable(const PtyRun &run) {
   const TerminalModel &screen = run.screen();
   std::ostringstream faults;
@@ -128,12 +153,10 @@ std::ostream &operator<<(std::ostream &out, const Ending &ending) {
     faults << "  rows " << region.top << " to " << region.bottom
            << " scroll, not the whole screen\n";
   }
-  const termios mode = run.mode();
-  const termios shell = shellTerminalMode();
-  constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG | IEXTEN | NOFLSH;
-  constexpr tcflag_t kInputModes = ICRNL | IXON;
-  if ((mode.c_lflag & kLineModes) != (shell.c_lflag & kLineModes) ||
-      (mode.c_iflag & kInputModes) != (shell.c_iflag & kInputModes)) {
+  if (screen.foreground() != Colour{} || screen.background() != Colour{}) {
+    faults << "  the terminal's own colours are not back\n";
+  }
+  if (!keyboardModeGivenBack(run)) {
     faults << "  the keyboard mode was not given back\n";
   }
   for (const std::string &what : screen.unexpected()) {
@@ -218,6 +241,42 @@ std::vector<std::vector<Shown>> helpLines() {
       {{"TAGSHIFT's 'Sub-Version' Number (after the Dot) reflects the concord version it"}},
       {{"depends on. So THIS is version 2 of TAGSHIFT, depending Concord V.01-Gamma 4"}},
   };
+}
+
+FedSource::FedSource(const std::filesystem::path &file) {
+  if (mkfifo(file.c_str(), 0600) != 0) {
+    throw std::system_error(errno, std::generic_category(), "mkfifo");
+  }
+  // Open for reading too, so that neither this open nor the program's waits
+  // for the other end.
+  fd_ = open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) {
+    throw std::system_error(errno, std::generic_category(), "open the named pipe");
+  }
+}
+
+FedSource::~FedSource() {
+  end();
+}
+
+void FedSource::feed(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t count = write(fd_, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      throw std::system_error(errno, std::generic_category(), "feed the named pipe");
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+}
+
+void FedSource::end() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
 }
 
 PtyRun &TerminalTest::start(const std::vector<std::string> &arguments, PtyOptions options) {

@@ -41,15 +41,15 @@ using ExpectedScreen = std::map<int, std::vector<Shown>>;
 ::testing::AssertionResult shows(const TerminalModel &screen, const ExpectedScreen &expected);
 
 // The terminal as the next program finds it: cursor visible, the whole
-// screen scrolling, the shell's keyboard mode back, and no byte the
-// terminal model does not know.
+// screen scrolling, the terminal's own colours, the shell's keyboard mode
+// back, and no byte the terminal model does not know.
 ::testing::AssertionResult leftUsable(const PtyRun &run);
 
 // Output kept off the bottom row: the program set the scrolling region to
 // the rows above it before writing, and never put a glyph on it.
 ::testing::AssertionResult bottomRowKeptFree(const TerminalModel &screen);
 
-// The last colours set, the ones the shell's prompt will appear in.
+// The colours the program has set last.
 ::testing::AssertionResult coloursLeftAt(const TerminalModel &screen, int foreground,
                                          int background);
 
@@ -57,6 +57,13 @@ using ExpectedScreen = std::map<int, std::vector<Shown>>;
 // colours other than the defaults, with the cursor on the bottom row: what
 // the shell and earlier programs left behind.
 std::string busyScreen(TerminalSize size);
+
+// Bytes as the terminal passes what a program writes on to the screen: it
+// puts a CR before every LF (ONLCR), so CR LF arrives as CR CR LF.
+std::string asPassedOn(std::string_view written);
+
+// The keyboard mode the shell handed over is back.
+bool keyboardModeGivenBack(const PtyRun &run);
 
 std::string describe(const TerminalModel &screen);
 std::ostream &operator<<(std::ostream &out, const Ending &ending);
@@ -77,6 +84,25 @@ ExpectedScreen conversionScreen(std::string_view sourceName, std::string_view de
 std::vector<Shown> conversionTitle(std::string_view sourceName, std::string_view destinationName);
 // The help screen from row 3 on, 18 rows.
 std::vector<std::vector<Shown>> helpLines();
+
+// A source file that the test writes while the program reads it: a named
+// pipe, so that a conversion lasts exactly as long as the test wants it
+// to, however fast or slow the machine. The program finds it open and
+// waits for each line it reads.
+class FedSource {
+public:
+  explicit FedSource(const std::filesystem::path &file);
+  ~FedSource();
+  FedSource(const FedSource &) = delete;
+  FedSource &operator=(const FedSource &) = delete;
+
+  void feed(std::string_view bytes) const;
+  // The program reads the end of the file.
+  void end();
+
+private:
+  int fd_ = -1;
+};
 
 // A test that runs the program in a terminal, in its own temporary
 // directory.
