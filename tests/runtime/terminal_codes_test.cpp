@@ -35,5 +35,44 @@ TEST(TerminalCodes, BottomRowStaysOutOfTheScrollingRegion) {
   EXPECT_EQ(scrollRegionAboveBottomRow(2), ""); // too small to keep a row apart
 }
 
+// Taken again in the middle of a run: the cursor keeps its place, or moves
+// off the bottom row after the screen scrolled by one.
+TEST(TerminalCodes, RegionSetAgainKeepsTheCursor) {
+  const auto keepingCursor = [](int rows) {
+    ControlBytes bytes;
+    appendScrollRegionKeepingCursor(bytes, rows);
+    return std::string(bytes.view());
+  };
+  EXPECT_EQ(keepingCursor(30), "\x1b"
+                               "D\x1b[A\x1b"
+                               "7\x1b[1;29r\x1b"
+                               "8");
+  EXPECT_EQ(keepingCursor(2), kResetScrollRegion);
+}
+
+TEST(TerminalCodes, TermAndNoColorChooseTheSequences) {
+  struct Case {
+    const char *term; // null: unset
+    const char *noColor;
+    bool controls;
+    bool colours;
+  } const cases[] = {
+      {"xterm-256color", nullptr, true, true},
+      {"xterm", "", true, true}, // NO_COLOR empty asks for nothing
+      {"xterm", "1", true, false},
+      {"linux", "no", true, false},
+      {"dumb", nullptr, false, false},
+      {"", nullptr, false, false},
+      {nullptr, nullptr, false, false},
+      {"dumb-emacs-ansi", nullptr, true, true}, // only "dumb" itself is dumb
+  };
+  for (const auto &c : cases) {
+    const Manners manners = mannersFor(c.term, c.noColor);
+    EXPECT_EQ(manners.controls, c.controls) << (c.term ? c.term : "(unset)");
+    EXPECT_EQ(manners.colours, c.colours)
+        << (c.term ? c.term : "(unset)") << " NO_COLOR " << (c.noColor ? c.noColor : "(unset)");
+  }
+}
+
 } // namespace
 } // namespace tagshift::runtime::terminal

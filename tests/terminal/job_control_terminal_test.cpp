@@ -49,7 +49,7 @@ class FedConversion : public TerminalTest {
 protected:
   // Starts it and waits until the program has opened the source and is
   // reading it: the cursor is then on row 6.
-  PtyRun &startConverting(PtyOptions options = {}) {
+  PtyRun &startConverting(const PtyOptions &options = {}) {
     source_.emplace(file("JOB.ANS"));
     source_->feed(kFirstLine);
     PtyRun &run = start({"LF", "JOB"}, options);

@@ -70,7 +70,8 @@ void TerminalModel::resize(int rows, int columns) {
   std::vector<Cell> cells(static_cast<std::size_t>(rows * columns));
   for (int row = 0; row < rows && row + shift < rows_; ++row) {
     for (int column = 0; column < std::min(columns, columns_); ++column) {
-      cells[static_cast<std::size_t>(row * columns + column)] = at(row + shift, column);
+      cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+            static_cast<std::size_t>(column)] = at(row + shift, column);
     }
   }
   rows_ = rows;
