@@ -453,17 +453,21 @@ Ending PtyRun::waitForEnd(milliseconds patience) {
   return ending_;
 }
 
-void PtyRun::type(std::string_view keys) const {
-  while (!keys.empty()) {
-    const ssize_t count = write(master_, keys.data(), keys.size());
+void writeEverything(int fd, std::string_view bytes, const char *what) {
+  while (!bytes.empty()) {
+    const ssize_t count = write(fd, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) {
       continue;
     }
     if (count < 0) {
-      throwSystemError("typing into the terminal");
+      throwSystemError(what);
     }
-    keys.remove_prefix(static_cast<std::size_t>(count));
+    bytes.remove_prefix(static_cast<std::size_t>(count));
   }
+}
+
+void PtyRun::type(std::string_view keys) const {
+  writeEverything(master_, keys, "typing into the terminal");
 }
 
 void PtyRun::sendSignal(int signalNumber) const {

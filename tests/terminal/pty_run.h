@@ -142,6 +142,10 @@ private:
   bool stopped_ = false;
 };
 
+// Writes all the bytes to a descriptor that may take them in parts; throws
+// std::system_error, saying `what` failed.
+void writeEverything(int fd, std::string_view bytes, const char *what);
+
 // The mode a terminal window's shell hands to the programs it starts:
 // canonical input with echo, Ctrl-C and Ctrl-\ as signals, CR LF output.
 termios shellTerminalMode();

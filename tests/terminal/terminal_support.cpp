@@ -260,16 +260,7 @@ FedSource::~FedSource() {
 }
 
 void FedSource::feed(std::string_view bytes) const {
-  while (!bytes.empty()) {
-    const ssize_t count = write(fd_, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count < 0) {
-      throw std::system_error(errno, std::generic_category(), "feed the named pipe");
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
+  writeEverything(fd_, bytes, "feeding the named pipe");
 }
 
 void FedSource::end() {
