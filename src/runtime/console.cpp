@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -82,6 +83,21 @@ public:
 
 private:
   sigset_t previous_{};
+};
+
+// Held while the program writes, when the handlers would write to the
+// terminal too; without a terminal to send control sequences to, there is
+// nothing to keep apart.
+class WritingHeld {
+public:
+  WritingHeld() noexcept {
+    if (gHold.controlFd >= 0 && gHold.controls != 0) {
+      held_.emplace(screenSignals());
+    }
+  }
+
+private:
+  std::optional<HeldSignals> held_;
 };
 
 // A failing or closed standard output must never stop the program.
@@ -249,6 +265,23 @@ void endKeyWait() {
   gHold.keyWait = kNoKeyWait;
 }
 
+// While the terminal is handed back (after a stop, until the program is in
+// the foreground again) it is left alone; the colours are set again when
+// it is taken back.
+void writeControl(std::string_view bytes) noexcept {
+  if (gHold.controlFd >= 0 && gHold.controls != 0 && gHold.screenTaken != 0) {
+    writeAll(gHold.controlFd, bytes);
+  }
+}
+
+void writeText(std::string_view text) {
+  if (gHold.textIsTerminal != 0) {
+    writeAll(kStandardOutput, cp437GlyphsToUtf8(text));
+    return;
+  }
+  writeAll(kStandardOutput, text);
+}
+
 void pauseBriefly() {
   timespec remaining{0, 500'000'000};
   while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
@@ -309,14 +342,9 @@ Console::~Console() {
   }
 }
 
-// While the terminal is handed back (after a stop, until the program is in
-// the foreground again) it is left alone; the colours are set again when
-// it is taken back.
 void Console::sendControl(std::string_view bytes) const {
-  const HeldSignals held(screenSignals());
-  if (gHold.controlFd >= 0 && gHold.controls != 0 && gHold.screenTaken != 0) {
-    writeAll(gHold.controlFd, bytes);
-  }
+  const WritingHeld held;
+  writeControl(bytes);
 }
 
 void Console::clear() {
@@ -332,28 +360,22 @@ void Console::setColours(int foreground) {
 }
 
 void Console::setColours(int foreground, int background) {
-  {
-    const HeldSignals held(holdSignals());
-    gHold.foreground = foreground & 15;
-    gHold.background = background & 7;
-  }
+  const WritingHeld held;
+  gHold.foreground = foreground & 15;
+  gHold.background = background & 7;
   if (gHold.colours != 0) {
-    sendControl(terminal::colours(gHold.foreground, gHold.background));
+    writeControl(terminal::colours(gHold.foreground, gHold.background));
   }
 }
 
 void Console::write(std::string_view text) {
-  const HeldSignals held(screenSignals());
-  if (gHold.textIsTerminal != 0) {
-    writeAll(kStandardOutput, cp437GlyphsToUtf8(text));
-    return;
-  }
-  writeAll(kStandardOutput, text);
+  const WritingHeld held;
+  writeText(text);
 }
 
 void Console::writeLine(std::string_view text) {
-  write(text);
-  const HeldSignals held(screenSignals());
+  const WritingHeld held;
+  writeText(text);
   writeAll(kStandardOutput, terminal::kLineEnd);
 }
 
