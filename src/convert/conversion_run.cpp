@@ -12,23 +12,26 @@ namespace tagshift::convert {
 namespace {
 
 using runtime::Console;
+using runtime::PcColour;
 
 void showConversionTitle(Console &console, std::string_view sourceName,
                          std::string_view destinationName) {
   console.clear();
-  console.setColours(7, 0);
+  console.setColours(PcColour::LightGrey, PcColour::Black);
   console.writeLine();
-  console.writeLine(kConversionCreditLine);
+  console.write("TAGSHIFT ");
+  console.write(kVersion);
+  console.writeLine(" - display file macro converter");
   console.writeLine();
-  console.setColours(14, 0);
+  console.setColours(PcColour::Yellow, PcColour::Black);
   console.write("TAGSHIFT");
-  console.setColours(7, 0);
+  console.setColours(PcColour::LightGrey, PcColour::Black);
   console.write(" actually converting ");
-  console.setColours(11, 0);
+  console.setColours(PcColour::LightCyan, PcColour::Black);
   console.write(sourceName);
-  console.setColours(7, 0);
+  console.setColours(PcColour::LightGrey, PcColour::Black);
   console.write(" to ");
-  console.setColours(10, 0);
+  console.setColours(PcColour::LightGreen, PcColour::Black);
   console.writeLine(destinationName);
 }
 
@@ -42,10 +45,6 @@ void convertLines(runtime::InputTextFile &source, runtime::OutputTextFile &desti
   while (!ended) {
     source.readLine(line);
     ended = source.atEnd();
-    if (line.empty()) {
-      destination.writeLine({});
-      continue;
-    }
     destination.writeLine(translateLine(line, form, *converted));
   }
 }
@@ -59,7 +58,7 @@ void runConversion(Console &console, MacroForm form, std::string_view sourceName
   // destination behind.
   runtime::InputTextFile source(sourceName);
   runtime::OutputTextFile destination(destinationName, source.identity());
-  console.setColours(7, 0);
+  console.setColours(PcColour::LightGrey, PcColour::Black);
   console.writeLine();
   convertLines(source, destination, form);
   destination.close();

@@ -8,9 +8,8 @@
 
 namespace tagshift::convert {
 
-// The line under the conversion screen's blank first row.
-inline constexpr std::string_view kConversionCreditLine =
-    "TAGSHIFT Version 2.01 Gamma-4 - display file macro converter";
+// The version that the conversion screen and the help screen show.
+inline constexpr std::string_view kVersion = "Version 2.01 Gamma-4";
 
 // Shows the conversion screen, converts every line of the source into the
 // destination and ends with "Done!". A failing file operation raises its

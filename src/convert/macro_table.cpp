@@ -146,25 +146,10 @@ static_assert(std::all_of(kTable.begin(), kTable.end(), fitsPadded));
 constexpr MacroSpellings kLongSpellings = buildSpellings(MacroForm::Long);
 constexpr MacroSpellings kShortSpellings = buildSpellings(MacroForm::Short);
 
-constexpr bool isCodeByte(char byte) { return byte == kCtrlF || byte == kCtrlK; }
-
 } // namespace
 
-const std::array<MacroEntry, kMacroCount> &macroTable() { return kTable; }
-
-int lookUpPiece(std::string_view piece) {
-  if (piece.size() != 2 || !isCodeByte(piece[0])) {
-    return 0;
-  }
-  return kKeyIndex[keySlot(piece[0], piece[1])];
-}
-
-std::string_view macroFor(char codeByte, char selector, MacroForm form) {
-  if (!isCodeByte(codeByte)) {
-    return {};
-  }
-  const PaddedMacro &macro = macroSpellings(form).of(codeByte, selector);
-  return {macro.bytes.data(), macro.length};
+const std::array<MacroEntry, kMacroCount> &macroTable() {
+  return kTable;
 }
 
 const MacroSpellings &macroSpellings(MacroForm form) {

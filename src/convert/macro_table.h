@@ -26,14 +26,6 @@ inline constexpr std::size_t kMacroCount = 86;
 // The entries in search order: entry number n is element n - 1.
 const std::array<MacroEntry, kMacroCount> &macroTable();
 
-// The number (1 to 86) of the first entry whose key equals the piece of one
-// or two bytes, or 0 when there is none.
-int lookUpPiece(std::string_view piece);
-
-// The replacement of the code `codeByte selector` in the form, or an empty
-// view when the table has no such code. Constant time.
-std::string_view macroFor(char codeByte, char selector, MacroForm form);
-
 // A replacement with room behind it, so that the line translation copies it
 // as one block of fixed size, whatever its length.
 struct PaddedMacro {

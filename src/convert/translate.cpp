@@ -10,11 +10,6 @@ namespace tagshift::convert {
 
 namespace {
 
-[[noreturn]] void raiseResultTooLong() {
-  throw runtime::RunTimeError(runtime::ErrorNumber::IllegalFunctionCall,
-                              runtime::ErrorSite::JoinText);
-}
-
 // Copies the bytes up to the next code byte to `out` and returns where that
 // code byte lies, or `end`. `line` is where the line starts.
 const char *copyUpToCode(const char *line, const char *source, const char *end, char *&out,
@@ -36,10 +31,10 @@ const char *copyUpToCode(const char *line, const char *source, const char *end, 
   const char *const code = runtime::findFirstOf<kCtrlF, kCtrlK>(source, end);
   const auto count = static_cast<std::size_t>(code - source);
   if (count > room) {
-    raiseResultTooLong();
+    runtime::raiseRunTimeError(runtime::ErrorNumber::IllegalFunctionCall,
+                               runtime::ErrorSite::JoinText);
   }
-  // std::copy, not memcpy: an empty line may have no data pointer at all.
-  std::copy(source, code, out);
+  std::memcpy(out, source, count);
   out += count;
   return code;
 }
@@ -66,7 +61,8 @@ std::string_view translateLine(std::string_view line, MacroForm form, Translatio
       throw TranslationError();
     }
     if (macro.length > limit - out) {
-      raiseResultTooLong();
+      runtime::raiseRunTimeError(runtime::ErrorNumber::IllegalFunctionCall,
+                                 runtime::ErrorSite::JoinText);
     }
     // The whole padded block: the buffer has room behind the longest string.
     std::memcpy(out, macro.bytes.data(), macro.bytes.size());
@@ -74,11 +70,6 @@ std::string_view translateLine(std::string_view line, MacroForm form, Translatio
     source = code + 2;
   }
   return {buffer.begin(), static_cast<std::size_t>(out - buffer.begin())};
-}
-
-void translateLine(std::string_view line, MacroForm form, std::string &out) {
-  TranslationBuffer buffer;
-  out.assign(translateLine(line, form, buffer));
 }
 
 } // namespace tagshift::convert

@@ -11,9 +11,6 @@
 
 namespace tagshift::convert {
 
-inline constexpr std::string_view kTranslationErrorMessage =
-    "ERROR in translation table, please inform author";
-
 // A control code that the macro table lacks: it ends the run with the
 // program's own message, and the line is not written.
 class TranslationError : public std::exception {
@@ -42,8 +39,5 @@ private:
 // error 5 when the result would outgrow the longest string. Returns the
 // result, which lies in `buffer`.
 std::string_view translateLine(std::string_view line, MacroForm form, TranslationBuffer &buffer);
-
-// The same into `out`.
-void translateLine(std::string_view line, MacroForm form, std::string &out);
 
 } // namespace tagshift::convert

@@ -7,10 +7,16 @@
 #include "runtime/report.h"
 
 #include <new>
+#include <string_view>
 
 namespace tagshift::frontend {
 
+using runtime::PcColour;
+
 namespace {
+
+constexpr std::string_view kTranslationErrorMessage =
+    "ERROR in translation table, please inform author";
 
 ExitStatus refuse(runtime::Console &console, std::string_view message) {
   console.writeLine(message);
@@ -41,10 +47,10 @@ ExitStatus start(runtime::Console &console, std::string_view rawTail) {
 
 void showTranslationError(runtime::Console &console) {
   console.writeLine();
-  console.setColours(12, 0);
-  console.writeLine(convert::kTranslationErrorMessage);
+  console.setColours(PcColour::LightRed, PcColour::Black);
+  console.writeLine(kTranslationErrorMessage);
   console.writeLine();
-  console.setColours(7, 0);
+  console.setColours(PcColour::LightGrey, PcColour::Black);
 }
 
 } // namespace
@@ -61,8 +67,9 @@ ExitStatus runProgram(runtime::Console &console, std::string_view rawTail) {
     runtime::reportRunTimeError(console, error);
     return ExitStatus::RunTimeError;
   } catch (const std::bad_alloc &) {
-    runtime::reportRunTimeError(console, runtime::RunTimeError(runtime::ErrorNumber::OutOfStringSpace,
-                                                               runtime::ErrorSite::StringSpace));
+    runtime::reportRunTimeError(console,
+                                runtime::RunTimeError(runtime::ErrorNumber::OutOfStringSpace,
+                                                      runtime::ErrorSite::StringSpace));
     return ExitStatus::RunTimeError;
   }
 }

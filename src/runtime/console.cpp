@@ -38,8 +38,8 @@ struct TerminalHold {
   volatile sig_atomic_t textIsTerminal = 0;
   volatile sig_atomic_t controls = 0;
   volatile sig_atomic_t colours = 0;
-  volatile sig_atomic_t foreground = Console::kNormalForeground;
-  volatile sig_atomic_t background = Console::kNormalBackground;
+  volatile sig_atomic_t foreground = static_cast<int>(Console::kNormalForeground);
+  volatile sig_atomic_t background = static_cast<int>(Console::kNormalBackground);
   // The cursor hidden, the bottom row out of scrolling, the colours set.
   volatile sig_atomic_t screenTaken = 0;
   // Echo off and NOFLSH on; foundMode is what they replaced.
@@ -327,7 +327,8 @@ Console::Console() {
     takeOver += terminal::scrollRegionAboveBottomRow(terminalRows(controlFd));
   }
   if (manners.colours) {
-    takeOver += terminal::colours(kNormalForeground, kNormalBackground);
+    takeOver +=
+        terminal::colours(static_cast<int>(kNormalForeground), static_cast<int>(kNormalBackground));
   }
   sendControl(takeOver);
 }
@@ -355,14 +356,14 @@ void Console::clear() {
   sendControl(bytes + std::string(terminal::kClearScreen));
 }
 
-void Console::setColours(int foreground) {
-  setColours(foreground, gHold.background);
+void Console::setColours(PcColour foreground) {
+  setColours(foreground, static_cast<PcColour>(gHold.background));
 }
 
-void Console::setColours(int foreground, int background) {
+void Console::setColours(PcColour foreground, PcColour background) {
   const WritingHeld held;
-  gHold.foreground = foreground & 15;
-  gHold.background = background & 7;
+  gHold.foreground = static_cast<int>(foreground) & 15;
+  gHold.background = static_cast<int>(background) & 7;
   if (gHold.colours != 0) {
     writeControl(terminal::colours(gHold.foreground, gHold.background));
   }

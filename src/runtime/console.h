@@ -1,15 +1,36 @@
 // The console: the text screen as the program sees it, in PC colours.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace tagshift::runtime {
 
+// The PC text palette, numbered as the screen's colour attributes number it.
+enum class PcColour : std::uint8_t {
+  Black,
+  Blue,
+  Green,
+  Cyan,
+  Red,
+  Magenta,
+  Brown,
+  LightGrey,
+  DarkGrey,
+  LightBlue,
+  LightGreen,
+  LightCyan,
+  LightRed,
+  LightMagenta,
+  Yellow,
+  White,
+};
+
 class Console {
 public:
   // PC colours at start: light grey on black.
-  static constexpr int kNormalForeground = 7;
-  static constexpr int kNormalBackground = 0;
+  static constexpr PcColour kNormalForeground = PcColour::LightGrey;
+  static constexpr PcColour kNormalBackground = PcColour::Black;
 
   // Takes over the screen: standard output when it is a terminal; when it
   // is not, texts go to standard output and clearing, colours and the
@@ -29,10 +50,11 @@ public:
 
   // Blanks the screen in the current colours and homes the cursor.
   void clear();
-  // Sets the foreground (0 to 15) and keeps the background.
-  void setColours(int foreground);
-  // Sets the foreground (0 to 15) and the background (0 to 7).
-  void setColours(int foreground, int background);
+  // Sets the foreground and keeps the background.
+  void setColours(PcColour foreground);
+  // Sets the foreground and the background; a background takes only the
+  // eight dark colours, as on the PC.
+  void setColours(PcColour foreground, PcColour background);
   // Writes code page 437 text, leaving the cursor behind it.
   void write(std::string_view text);
   // Writes the text and ends the line (CR LF).

@@ -91,8 +91,8 @@ int cp437ByteOf(char32_t character) {
   return -1;
 }
 
-} // namespace
-
+// The character a byte stands for in the code page: bytes 0 to 127 are
+// ASCII, 128 to 255 the PC's letters, signs and line drawing.
 char32_t cp437Character(unsigned char byte) {
   if (byte < 0x80) {
     return byte;
@@ -100,6 +100,8 @@ char32_t cp437Character(unsigned char byte) {
   return kUpperHalf[byte - 0x80];
 }
 
+// The picture a byte shows on the PC screen: like cp437Character, except
+// that the control bytes 0 to 31 and 127 show as their glyphs.
 char32_t cp437Glyph(unsigned char byte) {
   if (byte < kControlGlyphs.size()) {
     return kControlGlyphs[byte];
@@ -128,22 +130,24 @@ void appendUtf8(std::string &out, char32_t character) {
   }
 }
 
-std::string cp437ToUtf8(std::string_view bytes) {
+// Each byte as the character that `meaning` gives it, in UTF-8.
+std::string toUtf8(std::string_view bytes, char32_t (*meaning)(unsigned char)) {
   std::string out;
   out.reserve(bytes.size() * 2);
   for (const char byte : bytes) {
-    appendUtf8(out, cp437Character(static_cast<unsigned char>(byte)));
+    appendUtf8(out, meaning(static_cast<unsigned char>(byte)));
   }
   return out;
 }
 
+} // namespace
+
+std::string cp437ToUtf8(std::string_view bytes) {
+  return toUtf8(bytes, cp437Character);
+}
+
 std::string cp437GlyphsToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const char byte : bytes) {
-    appendUtf8(out, cp437Glyph(static_cast<unsigned char>(byte)));
-  }
-  return out;
+  return toUtf8(bytes, cp437Glyph);
 }
 
 bool utf8ToCp437(std::string_view utf8, char substitute, std::string &out) {

@@ -7,21 +7,14 @@
 
 namespace tagshift::runtime {
 
-// The character a byte stands for in the code page: bytes 0 to 127 are
-// ASCII, 128 to 255 the PC's letters, signs and line drawing.
-char32_t cp437Character(unsigned char byte);
-
-// The picture a byte shows on the PC screen: like cp437Character, except
-// that the control bytes 0 to 31 and 127 show as their glyphs (smiley,
-// notes, arrows and so on), so that no text can send controls to a terminal.
-char32_t cp437Glyph(unsigned char byte);
-
-void appendUtf8(std::string &out, char32_t character);
-
-// Code page bytes to UTF-8, each byte as cp437Character.
+// Code page bytes to UTF-8, each byte as the character it stands for: bytes
+// 0 to 127 are ASCII, 128 to 255 the PC's letters, signs and line drawing.
 std::string cp437ToUtf8(std::string_view bytes);
 
-// Code page bytes to UTF-8, each byte as cp437Glyph.
+// Code page bytes to UTF-8, each byte as the picture it shows on the PC
+// screen: like cp437ToUtf8, except that the control bytes 0 to 31 and 127
+// show as their glyphs (smiley, notes, arrows and so on), so that no text
+// can send controls to a terminal.
 std::string cp437GlyphsToUtf8(std::string_view bytes);
 
 // UTF-8 to code page bytes. A character that the code page lacks, and every

@@ -17,25 +17,29 @@ namespace {
 constexpr char kCurrentDrive = 'C';
 constexpr std::string_view kForbiddenSigns = "\"+,:;<=>[]|*?";
 
-[[noreturn]] void raise(ErrorNumber number) { throw RunTimeError(number, ErrorSite::ResolveName); }
+char upperCase(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte;
+}
 
-char upperCase(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte; }
-
-bool isSeparator(char byte) { return byte == '\\' || byte == '/'; }
+bool isSeparator(char byte) {
+  return byte == '\\' || byte == '/';
+}
 
 bool isLetter(char byte) {
   const char upper = upperCase(byte);
   return upper >= 'A' && upper <= 'Z';
 }
 
-bool hasDrive(std::string_view name) { return name.size() >= 2 && name[1] == ':' && isLetter(name[0]); }
+bool hasDrive(std::string_view name) {
+  return name.size() >= 2 && name[1] == ':' && isLetter(name[0]);
+}
 
 void checkBytes(std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto byte = static_cast<unsigned char>(name[i]);
     const bool driveColon = i == 1 && hasDrive(name);
     if (byte < 32 || (!driveColon && kForbiddenSigns.find(name[i]) != std::string_view::npos)) {
-      raise(ErrorNumber::BadFileName);
+      raiseRunTimeError(ErrorNumber::BadFileName, ErrorSite::ResolveName);
     }
   }
 }
@@ -51,12 +55,13 @@ std::string_view trimTrailingBlanks(std::string_view text) {
 // the end of either part are not part of the name.
 std::string normalisedComponent(std::string_view component) {
   const std::size_t dot = component.find('.');
-  if (component.find('.', dot == std::string_view::npos ? dot : dot + 1) != std::string_view::npos) {
-    raise(ErrorNumber::BadFileName);
+  if (component.find('.', dot == std::string_view::npos ? dot : dot + 1) !=
+      std::string_view::npos) {
+    raiseRunTimeError(ErrorNumber::BadFileName, ErrorSite::ResolveName);
   }
   const std::string_view stem = trimTrailingBlanks(component.substr(0, dot));
   if (stem.empty()) {
-    raise(ErrorNumber::BadFileName);
+    raiseRunTimeError(ErrorNumber::BadFileName, ErrorSite::ResolveName);
   }
   std::string result(stem);
   if (dot != std::string_view::npos) {
@@ -78,7 +83,7 @@ void addComponent(DosPath &path, std::string_view component) {
     if (!path.components.empty()) {
       path.components.pop_back();
     } else if (path.absolute) {
-      raise(ErrorNumber::BadFileName);
+      raiseRunTimeError(ErrorNumber::BadFileName, ErrorSite::ResolveName);
     } else {
       ++path.parentSteps;
     }
@@ -115,7 +120,7 @@ std::string currentDirectory() {
   std::string buffer(256, '\0');
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) {
-      raise(ErrorNumber::DeviceUnavailable);
+      raiseRunTimeError(ErrorNumber::DeviceUnavailable, ErrorSite::ResolveName);
     }
     buffer.resize(buffer.size() * 2);
   }
@@ -177,7 +182,7 @@ DosPath parseDosName(std::string_view name) {
   checkBytes(name);
   if (hasDrive(name)) {
     if (upperCase(name[0]) != kCurrentDrive) {
-      raise(ErrorNumber::DeviceUnavailable);
+      raiseRunTimeError(ErrorNumber::DeviceUnavailable, ErrorSite::ResolveName);
     }
     name.remove_prefix(2);
   }
@@ -194,17 +199,21 @@ DosPath parseDosName(std::string_view name) {
     }
     const std::string_view component = name.substr(start, end - start);
     if (component.empty()) {
-      raise(ErrorNumber::BadFileName);
+      raiseRunTimeError(ErrorNumber::BadFileName, ErrorSite::ResolveName);
     }
     addComponent(path, component);
     start = end + 1;
   }
   if (fullPathLength(path) > kMaxFullPathLength) {
-    raise(ErrorNumber::BadFileName);
+    raiseRunTimeError(ErrorNumber::BadFileName, ErrorSite::ResolveName);
   }
   return path;
 }
 
+namespace {
+
+// The host path of a validated name: the current directory's own path for a
+// relative name, and below it each component as matchingEntry finds it.
 std::string hostPathOf(const DosPath &path) {
   std::vector<std::string> host;
   if (!path.absolute) {
@@ -212,7 +221,7 @@ std::string hostPathOf(const DosPath &path) {
     // never make a name typed in it fail.
     host = hostComponents(currentDirectory());
     if (path.parentSteps > host.size()) {
-      raise(ErrorNumber::BadFileName);
+      raiseRunTimeError(ErrorNumber::BadFileName, ErrorSite::ResolveName);
     }
     host.resize(host.size() - path.parentSteps);
   }
@@ -221,12 +230,16 @@ std::string hostPathOf(const DosPath &path) {
     host.push_back(matchingEntry(directory, path.components[i]));
     const bool last = i + 1 == path.components.size();
     if (!last && !isDirectory(joinHostPath(host))) {
-      throw RunTimeError(ErrorNumber::PathNotFound, ErrorSite::ResolveName);
+      raiseRunTimeError(ErrorNumber::PathNotFound, ErrorSite::ResolveName);
     }
   }
   return joinHostPath(host);
 }
 
-std::string resolveDosName(std::string_view name) { return hostPathOf(parseDosName(name)); }
+} // namespace
+
+std::string resolveDosName(std::string_view name) {
+  return hostPathOf(parseDosName(name));
+}
 
 } // namespace tagshift::runtime

@@ -25,14 +25,11 @@ struct DosPath {
 // malformed name and 68 for a drive other than C:.
 DosPath parseDosName(std::string_view name);
 
-// The host path of a validated name. Directory components are matched
-// case-insensitively against the existing entries; the last component is
-// matched too, and keeps the spelling given when nothing matches. Raises 68
-// when the current directory cannot be read, 64 when ".." climbs above the
-// root and 76 when a directory on the way is missing.
-std::string hostPathOf(const DosPath &path);
-
-// parseDosName and hostPathOf in one.
+// The host path of a name, validated as parseDosName does. Each component
+// is matched case-insensitively against the existing entries; the last one
+// keeps the spelling given when nothing matches. Raises 68 when the current
+// directory cannot be read, 64 when ".." climbs above the root and 76 when a
+// directory on the way is missing.
 std::string resolveDosName(std::string_view name);
 
 } // namespace tagshift::runtime

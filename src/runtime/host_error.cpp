@@ -33,7 +33,9 @@ bool accessDenied(int errnoValue) {
   return errnoValue == EACCES || errnoValue == EPERM || errnoValue == EISDIR;
 }
 
-bool outOfHandles(int errnoValue) { return errnoValue == EMFILE || errnoValue == ENFILE; }
+bool outOfHandles(int errnoValue) {
+  return errnoValue == EMFILE || errnoValue == ENFILE;
+}
 
 bool outOfRoom(int errnoValue) {
   return errnoValue == ENOSPC || errnoValue == EDQUOT || errnoValue == EFBIG;
@@ -82,8 +84,7 @@ ErrorNumber transferError(FileOperation operation, int errnoValue) {
   return ErrorNumber::DeviceIoError;
 }
 
-} // namespace
-
+// The run-time error that a failing operation with this errno raises.
 ErrorNumber errorNumberFor(FileOperation operation, int errnoValue) {
   ErrorNumber number{};
   if (deviceError(errnoValue, number)) {
@@ -102,8 +103,10 @@ ErrorNumber errorNumberFor(FileOperation operation, int errnoValue) {
   return ErrorNumber::DeviceIoError;
 }
 
+} // namespace
+
 void raiseHostError(FileOperation operation, int errnoValue, ErrorSite site) {
-  throw RunTimeError(errorNumberFor(operation, errnoValue), site);
+  raiseRunTimeError(errorNumberFor(operation, errnoValue), site);
 }
 
 } // namespace tagshift::runtime

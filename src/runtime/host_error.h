@@ -13,10 +13,8 @@ enum class FileOperation : std::uint8_t {
   Close,
 };
 
-// The run-time error that a failing operation with this errno raises.
-ErrorNumber errorNumberFor(FileOperation operation, int errnoValue);
-
-// Raises the run-time error for a failed operation.
+// Raises the run-time error that DOS reports for the operation failing with
+// this errno.
 [[noreturn]] void raiseHostError(FileOperation operation, int errnoValue, ErrorSite site);
 
 } // namespace tagshift::runtime

@@ -6,9 +6,6 @@
 
 namespace tagshift::runtime {
 
-inline constexpr std::string_view kPressAnyKey = "Beliebige Taste zum Fortsetzen dr\x81"
-                                                 "cken";
-
 // Writes the report to standard output and, when keyboard and screen are the
 // terminal, waits for a key press.
 void reportRunTimeError(Console &console, const RunTimeError &error);

@@ -73,6 +73,10 @@ void appendHex4(std::string &out, std::uint16_t value) {
 
 } // namespace
 
+void raiseRunTimeError(ErrorNumber number, ErrorSite site) {
+  throw RunTimeError(number, site);
+}
+
 std::string_view errorText(ErrorNumber number) {
   for (const auto &row : kErrorTexts) {
     if (row.number == number) {

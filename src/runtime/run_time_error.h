@@ -56,6 +56,10 @@ private:
   ErrorSite site_;
 };
 
+// Raises run-time error `number` for the operation at `site`: the one way a
+// failure leaves the place where it happens.
+[[noreturn]] void raiseRunTimeError(ErrorNumber number, ErrorSite site);
+
 // The German text of an error number, as code page 437 bytes.
 std::string_view errorText(ErrorNumber number);
 

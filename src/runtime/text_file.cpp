@@ -28,7 +28,9 @@ const char *findSpecial(const char *begin, const char *end) {
   return findFirstOf<kCarriageReturn, kNul, kEndOfText>(begin, end);
 }
 
-FileIdentity identityOf(const struct stat &status) { return {status.st_dev, status.st_ino}; }
+FileIdentity identityOf(const struct stat &status) {
+  return {status.st_dev, status.st_ino};
+}
 
 struct stat statusOf(int fd, FileOperation operation, ErrorSite site) {
   struct stat status {};
@@ -46,7 +48,7 @@ void lockOrRaise(int fd, int mode, ErrorSite site) {
     result = flock(fd, mode | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   if (result != 0 && errno == EWOULDBLOCK) {
-    throw RunTimeError(ErrorNumber::PermissionDenied, site);
+    raiseRunTimeError(ErrorNumber::PermissionDenied, site);
   }
 }
 
@@ -87,7 +89,7 @@ bool LineReader::atEnd() {
 void LineReader::appendToLine(std::string &line, const char *bytes, std::size_t count) {
   // A line as long as the longest string no longer fits with its line end.
   if (line.size() + count >= kMaxTextLength) {
-    throw RunTimeError(ErrorNumber::IllegalFunctionCall, ErrorSite::ReadLine);
+    raiseRunTimeError(ErrorNumber::IllegalFunctionCall, ErrorSite::ReadLine);
   }
   line.append(bytes, count);
 }
@@ -103,7 +105,7 @@ void LineReader::takeLineFeedAfterReturn() {
 
 void LineReader::readLine(std::string &line) {
   if (atEnd()) {
-    throw RunTimeError(ErrorNumber::InputPastEnd, ErrorSite::ReadLine);
+    raiseRunTimeError(ErrorNumber::InputPastEnd, ErrorSite::ReadLine);
   }
   line.clear();
   bool afterLineFeed = false;
@@ -152,7 +154,9 @@ FileDescriptor &FileDescriptor::operator=(FileDescriptor &&other) noexcept {
   return *this;
 }
 
-FileDescriptor::~FileDescriptor() { close(); }
+FileDescriptor::~FileDescriptor() {
+  close();
+}
 
 int FileDescriptor::release() {
   const int fd = fd_;
@@ -173,10 +177,11 @@ int FileDescriptor::close() {
 
 InputTextFile::InputTextFile(std::string_view dosName) {
   const std::string path = resolveDosName(dosName);
-  fd_ = FileDescriptor(openOrRaise(path, O_RDONLY, FileOperation::OpenSource, ErrorSite::OpenSource));
+  fd_ =
+      FileDescriptor(openOrRaise(path, O_RDONLY, FileOperation::OpenSource, ErrorSite::OpenSource));
   const struct stat status = statusOf(fd_.get(), FileOperation::OpenSource, ErrorSite::OpenSource);
   if (S_ISDIR(status.st_mode)) {
-    throw RunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenSource);
+    raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenSource);
   }
   identity_ = identityOf(status);
   lockOrRaise(fd_.get(), LOCK_SH, ErrorSite::OpenSource);
@@ -205,12 +210,12 @@ OutputTextFile::OutputTextFile(std::string_view dosName, FileIdentity source) {
   const std::string path = resolveDosName(dosName);
   // Not cut on opening: the file may be the source under another name, or
   // locked by another process, and must then stay as it is.
-  fd_ = FileDescriptor(
-      openOrRaise(path, O_WRONLY | O_CREAT, FileOperation::OpenDestination, ErrorSite::OpenDestination));
+  fd_ = FileDescriptor(openOrRaise(path, O_WRONLY | O_CREAT, FileOperation::OpenDestination,
+                                   ErrorSite::OpenDestination));
   const struct stat status =
       statusOf(fd_.get(), FileOperation::OpenDestination, ErrorSite::OpenDestination);
   if (identityOf(status) == source) {
-    throw RunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenDestination);
+    raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenDestination);
   }
   lockOrRaise(fd_.get(), LOCK_EX, ErrorSite::OpenDestination);
   if (S_ISREG(status.st_mode) && ftruncate(fd_.get(), 0) != 0) {

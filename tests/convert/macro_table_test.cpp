@@ -1,5 +1,7 @@
 #include "convert/macro_table.h"
+
 #include "convert/translate.h"
+#include "translated.h"
 
 #include <gtest/gtest.h>
 
@@ -113,43 +115,12 @@ constexpr Row kExpected[] = {
 // clang-format on
 static_assert(std::size(kExpected) == kMacroCount);
 
-std::string translated(std::string_view line, MacroForm form) {
-  std::string out;
-  translateLine(line, form, out);
-  return out;
-}
-
-TEST(MacroTable, EveryCodeHasItsNumberAndBothForms) {
+TEST(MacroTable, EveryCodeHasBothForms) {
   for (std::size_t i = 0; i < std::size(kExpected); ++i) {
     const Row &row = kExpected[i];
     SCOPED_TRACE("entry " + std::to_string(i + 1));
-    EXPECT_EQ(lookUpPiece(row.key()), static_cast<int>(i + 1));
     EXPECT_EQ(translated(row.key(), MacroForm::Long), row.longForm);
     EXPECT_EQ(translated(row.key(), MacroForm::Short), row.shortForm);
-  }
-}
-
-// The constant-time index must give what a search from entry 1 upward gives,
-// for every piece of one or two bytes.
-int firstMatch(std::string_view piece) {
-  const auto &table = macroTable();
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    const char key[] = {table[i].codeByte, table[i].selector};
-    if (piece == std::string_view(key, 2)) {
-      return static_cast<int>(i + 1);
-    }
-  }
-  return 0;
-}
-
-TEST(MacroTable, IndexAgreesWithFirstMatchSearchForEveryPiece) {
-  for (int first = 0; first < 256; ++first) {
-    const std::string one(1, static_cast<char>(first));
-    EXPECT_EQ(lookUpPiece(one), 0);
-    for (int second = 0; second < 256; ++second) {
-      const std::string two{static_cast<char>(first), static_cast<char>(second)};
-      ASSERT_EQ(lookUpPiece(two), firstMatch(two)) << first << ' ' << second;
-    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "runtime/run_time_error.h"
 #include "runtime/text.h"
+#include "translated.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,6 @@ namespace {
 using runtime::ErrorNumber;
 using runtime::RunTimeError;
 
-std::string translated(std::string_view line, MacroForm form) {
-  std::string out;
-  translateLine(line, form, out);
-  return out;
-}
-
 struct TranslationCase {
   const char *rule;
   std::string line;
@@ -27,15 +22,18 @@ struct TranslationCase {
 };
 
 const TranslationCase kCases[] = {
+    {"an empty line comes back empty", "", "", ""},
     {"a line without codes comes back unchanged, escapes included",
      "\x1b[1;33m\xdb\xb0 Hello\t\f\x1b[0m", "\x1b[1;33m\xdb\xb0 Hello\t\f\x1b[0m",
      "\x1b[1;33m\xdb\xb0 Hello\t\f\x1b[0m"},
-    {"the colour sequence, Hello, a blank and Ctrl-F A", "\x1b[31mHello \x06"
-                                                         "A",
+    {"the colour sequence, Hello, a blank and Ctrl-F A",
+     "\x1b[31mHello \x06"
+     "A",
      "\x1b[31mHello @NAME@", "\x1b[31mHello @NAME@"},
-    {"codes right after each other", "\x06"
-                                     "A\x06"
-                                     "B",
+    {"codes right after each other",
+     "\x06"
+     "A\x06"
+     "B",
      "@NAME@@CITY@", "@NAME@@MLB@"},
     {"a code with no counterpart becomes two hyphens", "<\x06H>", "<-->", "<-->"},
     {"Ctrl-K Y", "\x0bY", "@LIMIT_RATIOK@", "@ETVP@"},
@@ -43,9 +41,10 @@ const TranslationCase kCases[] = {
      "\x06"
      "A@\x0b-@",
      "@NAME@@@TAGFILES_COUNT@@", "@NAME@@@AGXF@@"},
-    {"bytes 128 to 255 and other control bytes pass", "\x80\xff\x01\x1a\x0d\x0a", "\x80\xff\x01\x1a\x0d\x0a",
-     "\x80\xff\x01\x1a\x0d\x0a"},
-    {"a NUL would pass too", std::string("a\0b", 3), std::string("a\0b", 3), std::string("a\0b", 3)},
+    {"bytes 128 to 255 and other control bytes pass", "\x80\xff\x01\x1a\x0d\x0a",
+     "\x80\xff\x01\x1a\x0d\x0a", "\x80\xff\x01\x1a\x0d\x0a"},
+    {"a NUL would pass too", std::string("a\0b", 3), std::string("a\0b", 3),
+     std::string("a\0b", 3)},
 };
 
 TEST(TranslateLine, ReplacesEachCodeAndKeepsEveryOtherByte) {
@@ -58,18 +57,18 @@ TEST(TranslateLine, ReplacesEachCodeAndKeepsEveryOtherByte) {
 
 TEST(TranslateLine, CodesTheTableLacksFail) {
   const char *const failing[] = {
-      "\x0bW",          // no entry for Ctrl-K W
-      "\x0bX",          // nor Ctrl-K X
+      "\x0bW", // no entry for Ctrl-K W
+      "\x0bX", // nor Ctrl-K X
       "\x06"
-      "a",              // selectors are compared as bytes: no case folding
+      "a", // selectors are compared as bytes: no case folding
       "\x06\x0b"
-      "A",              // the Ctrl-K is the selector of the Ctrl-F
-      "text \x0b",      // a code byte at the end of the line
-      "\x06",           // a code byte alone
-      "\x06.",          // Ctrl-F has no entry for the dot
-      "\x0b$",          // Ctrl-K has none for the dollar
+      "A",         // the Ctrl-K is the selector of the Ctrl-F
+      "text \x0b", // a code byte at the end of the line
+      "\x06",      // a code byte alone
+      "\x06.",     // Ctrl-F has no entry for the dot
+      "\x0b$",     // Ctrl-K has none for the dollar
       "\x06"
-      "A ok \x06?",     // fails even after a good code
+      "A ok \x06?", // fails even after a good code
   };
   for (const char *line : failing) {
     SCOPED_TRACE(testing::PrintToString(std::string(line)));
@@ -130,7 +129,7 @@ ErrorNumber errorOf(std::string_view line, MacroForm form) {
 TEST(TranslateLine, ResultMayReachButNotPassTheLongestString) {
   // "@TYPE_READMSG_DESC@" is 19 bytes in place of 2.
   const std::string code = "\x06\"";
-  const std::size_t codes = runtime::kMaxTextLength / 19;       // 1724 codes, 32,756 bytes
+  const std::size_t codes = runtime::kMaxTextLength / 19;        // 1724 codes, 32,756 bytes
   const std::size_t fill = runtime::kMaxTextLength - codes * 19; // 11 plain bytes
   const std::string fits = std::string(fill, '.') + [&] {
     std::string all;

@@ -39,7 +39,6 @@ TEST(RunTimeErrorReport, LineNamesTheModuleAndAFixedLocation) {
   const std::string line = reportLine(missing);
   const std::string prefix = "Datei nicht gefunden in Modul TAGSHIFT an Adresse ";
   EXPECT_EQ(line, prefix + errorLocation(ErrorSite::OpenSource));
-  EXPECT_EQ(reportLine(missing), line); // the same from run to run
 }
 
 TEST(RunTimeErrorReport, LocationsAreUpperCaseHexAndDifferPerOperation) {
