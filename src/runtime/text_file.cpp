@@ -52,15 +52,44 @@ void lockOrRaise(int fd, int mode, ErrorSite site) {
   }
 }
 
-int openOrRaise(const std::string &path, int flags, FileOperation operation, ErrorSite site) {
+// The descriptor, or -1 with errno set.
+int openFile(const std::string &path, int flags) {
   int fd = -1;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int openOrRaise(const std::string &path, int flags, FileOperation operation, ErrorSite site) {
+  const int fd = openFile(path, flags);
   if (fd < 0) {
     raiseHostError(operation, errno, site);
   }
   return fd;
+}
+
+// An existing file is opened as it is, and only a missing one is created,
+// so that a file found write-protected is told from one this run made
+// (which the umask may leave without write permission).
+FileDescriptor openOrCreate(const std::string &path, bool &existed) {
+  const int fd = openFile(path, O_WRONLY);
+  existed = fd >= 0;
+  if (existed) {
+    return FileDescriptor(fd);
+  }
+  if (errno != ENOENT) {
+    raiseHostError(FileOperation::OpenDestination, errno, ErrorSite::OpenDestination);
+  }
+  return FileDescriptor(openOrRaise(path, O_WRONLY | O_CREAT, FileOperation::OpenDestination,
+                                    ErrorSite::OpenDestination));
+}
+
+// A mode that grants write permission to nobody is the read-only attribute
+// of DOS, which refuses the file to every writer; the superuser, whom the
+// permissions do not stop, must not replace it either.
+bool writeProtected(const struct stat &status) {
+  return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 } // namespace
@@ -208,13 +237,14 @@ void InputTextFile::close() {
 
 OutputTextFile::OutputTextFile(std::string_view dosName, FileIdentity source) {
   const std::string path = resolveDosName(dosName);
-  // Not cut on opening: the file may be the source under another name, or
-  // locked by another process, and must then stay as it is.
-  fd_ = FileDescriptor(openOrRaise(path, O_WRONLY | O_CREAT, FileOperation::OpenDestination,
-                                   ErrorSite::OpenDestination));
+  // Not cut on opening: the file may be the source under another name,
+  // write-protected or locked by another process, and must then stay as it
+  // is.
+  bool existed = false;
+  fd_ = openOrCreate(path, existed);
   const struct stat status =
       statusOf(fd_.get(), FileOperation::OpenDestination, ErrorSite::OpenDestination);
-  if (identityOf(status) == source) {
+  if (identityOf(status) == source || (existed && writeProtected(status))) {
     raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenDestination);
   }
   lockOrRaise(fd_.get(), LOCK_EX, ErrorSite::OpenDestination);

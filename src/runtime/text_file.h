@@ -103,8 +103,9 @@ private:
 // emptied, and written through a 512-byte buffer.
 class OutputTextFile {
 public:
-  // Opens a DOS name; refuses a file that is `source` itself (75) before
-  // anything is cut or written.
+  // Opens a DOS name; refuses a file that is `source` itself, or an existing
+  // file whose mode lets nobody write it (75), before anything is cut or
+  // written.
   OutputTextFile(std::string_view dosName, FileIdentity source);
   OutputTextFile(const OutputTextFile &) = delete;
   OutputTextFile &operator=(const OutputTextFile &) = delete;

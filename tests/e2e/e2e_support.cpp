@@ -153,21 +153,13 @@ std::string failedConverting(std::string_view sourceName, std::string_view desti
 }
 
 ::testing::AssertionResult endedWith(const ProgramRun &run, int status) {
-  if (run.exitedNormally && run.exitStatus == status && run.standardError.empty()) {
+  if (run.exited && run.exitStatus == status && run.standardError.empty()) {
     return ::testing::AssertionSuccess();
   }
-  auto failure = ::testing::AssertionFailure();
-  if (run.timedOut) {
-    failure << "timed out; ";
-  }
-  if (run.exitedNormally) {
-    failure << "exit status " << run.exitStatus << " (expected " << status << ")";
-  } else {
-    failure << "killed by signal " << run.terminatingSignal << " (expected exit status " << status
-            << ")";
-  }
-  return failure << "\n  stdout: " << shownWhole(run.standardOutput)
-                 << "\n  stderr: " << shownWhole(run.standardError);
+  return ::testing::AssertionFailure()
+         << static_cast<const test_support::Ending &>(run) << " (expected exit status " << status
+         << ")\n  stdout: " << shownWhole(run.standardOutput)
+         << "\n  stderr: " << shownWhole(run.standardError);
 }
 
 std::string repeated(std::string_view text, std::size_t count) {

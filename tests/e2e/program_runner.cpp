@@ -1,5 +1,7 @@
 #include "program_runner.h"
 
+#include "support/child_process.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -22,60 +24,14 @@ namespace tagshift::e2e {
 
 namespace {
 
-// A child that could not be set up ends with this status, so that a broken
-// test harness does not pass for a program result.
-constexpr int kChildSetupFailed = 125;
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
 // The user and group nobody and nogroup.
 constexpr uid_t kUnprivilegedUser = 65534;
 constexpr gid_t kUnprivilegedGroup = 65534;
 
-[[noreturn]] void throwSystemError(const char *what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
-
-// An unnamed file that the child writes into and the parent reads back;
-// unlike a pipe it never blocks a program that writes a lot.
-class CaptureFile {
-public:
-  CaptureFile() {
-    std::string name =
-        (std::filesystem::temp_directory_path() / "tagshift-capture-XXXXXX").string();
-    fd_ = mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-      throwSystemError("mkostemp");
-    }
-    unlink(name.c_str());
-  }
-  ~CaptureFile() { close(fd_); }
-  CaptureFile(const CaptureFile &) = delete;
-  CaptureFile &operator=(const CaptureFile &) = delete;
-
-  int fd() const { return fd_; }
-
-  std::string contents() const {
-    std::string bytes;
-    char block[4096];
-    off_t offset = 0;
-    for (;;) {
-      const ssize_t count = pread(fd_, block, sizeof block, offset);
-      if (count < 0 && errno == EINTR) {
-        continue;
-      }
-      if (count < 0) {
-        throwSystemError("pread");
-      }
-      if (count == 0) {
-        return bytes;
-      }
-      bytes.append(block, static_cast<std::size_t>(count));
-      offset += count;
-    }
-  }
-
-private:
-  int fd_ = -1;
-};
+using test_support::AnonymousFile;
+using test_support::ChildSetup;
+using test_support::throwSystemError;
 
 // The write end of a pipe that nobody reads: its reading end is closed
 // before the child starts.
@@ -128,6 +84,7 @@ struct ChildPlan {
   bool limitFileSize = false;
   rlimit fileSizeLimit{};
   bool dropPrivileges = false;
+  std::optional<mode_t> fileCreationMask;
   std::vector<std::string> environmentStorage;
   std::vector<char *> environment;
   int outputFd = -1; // none: standard output is closed
@@ -141,19 +98,27 @@ bool dropToUnprivilegedUser() {
          setuid(kUnprivilegedUser) == 0;
 }
 
-[[noreturn]] void runChild(const ChildPlan &plan) {
+[[noreturn]] void runChild(const ChildPlan &plan, const ChildSetup &setup) {
   // A new session has no controlling terminal, so the program cannot reach
   // the developer's terminal through /dev/tty.
-  if (setsid() < 0 || (plan.dropPrivileges && !dropToUnprivilegedUser()) ||
-      chdir(plan.workingDirectory.c_str()) != 0) {
-    _exit(kChildSetupFailed);
+  if (setsid() < 0) {
+    setup.fail("setsid");
+  }
+  if (plan.dropPrivileges && !dropToUnprivilegedUser()) {
+    setup.fail("dropping to user nobody");
+  }
+  if (chdir(plan.workingDirectory.c_str()) != 0) {
+    setup.fail("entering the working directory");
   }
   if (plan.removeWorkingDirectory && rmdir(plan.workingDirectory.c_str()) != 0) {
-    _exit(kChildSetupFailed);
+    setup.fail("removing the working directory");
   }
   const int nullInput = open("/dev/null", O_RDONLY);
-  if (nullInput < 0 || dup2(nullInput, STDIN_FILENO) < 0 || dup2(plan.errorFd, STDERR_FILENO) < 0) {
-    _exit(kChildSetupFailed);
+  if (nullInput < 0 || dup2(nullInput, STDIN_FILENO) < 0) {
+    setup.fail("standard input from /dev/null");
+  }
+  if (dup2(plan.errorFd, STDERR_FILENO) < 0) {
+    setup.fail("standard error to its capture file");
   }
   if (plan.standardInputClosed) {
     close(STDIN_FILENO);
@@ -161,22 +126,39 @@ bool dropToUnprivilegedUser() {
   if (plan.outputFd < 0) {
     close(STDOUT_FILENO);
   } else if (dup2(plan.outputFd, STDOUT_FILENO) < 0) {
-    _exit(kChildSetupFailed);
+    setup.fail("standard output");
   }
   // Descriptors the test process inherited (from ctest, say) must not
   // reach the program: they would count against its file limit.
-  close_range(STDERR_FILENO + 1, ~0U, 0);
+  setup.closeDescriptorsFrom(STDERR_FILENO + 1);
   // The harness may have set signals to be ignored; the program must start
   // with the defaults, as from a shell.
   signal(SIGPIPE, SIG_DFL);
   if (plan.limitOpenFiles && setrlimit(RLIMIT_NOFILE, &plan.openFileLimit) != 0) {
-    _exit(kChildSetupFailed);
+    setup.fail("limiting the open files");
   }
   if (plan.limitFileSize && setrlimit(RLIMIT_FSIZE, &plan.fileSizeLimit) != 0) {
-    _exit(kChildSetupFailed);
+    setup.fail("limiting the file size");
+  }
+  if (plan.fileCreationMask.has_value()) {
+    umask(*plan.fileCreationMask);
   }
   execve(plan.command.binary(), plan.command.argv(), plan.environment.data());
-  _exit(kChildSetupFailed);
+  setup.fail("exec");
+}
+
+// A copy of the program in `directory`, which it makes reachable for
+// everyone, as the copy itself.
+std::filesystem::path reachableCopy(const std::filesystem::path &binary,
+                                    const std::filesystem::path &directory) {
+  namespace fs = std::filesystem;
+  const fs::path copy = directory / binary.filename();
+  fs::copy_file(binary, copy);
+  const fs::perms everyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(directory, everyone);
+  fs::permissions(copy, everyone);
+  return copy;
 }
 
 std::string_view variableName(std::string_view entry) {
@@ -202,21 +184,13 @@ ChildPlan planChild(const std::filesystem::path &binary, const std::vector<std::
   }
   // A test that is not the superuser meets the permissions as it is.
   plan.dropPrivileges = options.unprivileged && geteuid() == 0;
+  plan.fileCreationMask = options.fileCreationMask;
   plan.environmentStorage = environmentWith(options.environment);
   for (std::string &entry : plan.environmentStorage) {
     plan.environment.push_back(entry.data());
   }
   plan.environment.push_back(nullptr);
   return plan;
-}
-
-void recordEnding(int waitStatus, ProgramRun &run) {
-  if (WIFEXITED(waitStatus)) {
-    run.exitedNormally = true;
-    run.exitStatus = WEXITSTATUS(waitStatus);
-  } else if (WIFSIGNALED(waitStatus)) {
-    run.terminatingSignal = WTERMSIG(waitStatus);
-  }
 }
 
 // The memory high-water mark of the running program, or 0 while the child
@@ -242,23 +216,15 @@ long peakMemoryOf(pid_t child, const std::filesystem::path &binary) {
 
 void waitForChild(pid_t child, const std::filesystem::path &binary,
                   std::chrono::steady_clock::time_point deadline, ProgramRun &run) {
-  int waitStatus = 0;
   for (;;) {
     run.peakMemoryKib = std::max(run.peakMemoryKib, peakMemoryOf(child, binary));
-    const pid_t ended = waitpid(child, &waitStatus, WNOHANG);
-    if (ended == child) {
-      recordEnding(waitStatus, run);
+    if (test_support::reap(child, false, run)) {
       return;
-    }
-    if (ended < 0 && errno != EINTR) {
-      throwSystemError("waitpid");
     }
     if (std::chrono::steady_clock::now() > deadline) {
       run.timedOut = true;
-      kill(-child, SIGKILL); // the child leads its own process group
-      kill(child, SIGKILL);
-      waitpid(child, &waitStatus, 0);
-      recordEnding(waitStatus, run);
+      test_support::killGroup(child);
+      test_support::reap(child, true, run);
       return;
     }
     std::this_thread::sleep_for(kPollInterval);
@@ -279,8 +245,8 @@ CommandLine::CommandLine(const std::filesystem::path &binary,
 
 // The program's standard output and error, and what stands in for them.
 struct RunningProgram::Channels {
-  CaptureFile output;
-  CaptureFile errors;
+  AnonymousFile output;
+  AnonymousFile errors;
   std::optional<BrokenPipe> brokenOutput;
   std::optional<FullDevice> fullOutput;
 
@@ -303,23 +269,34 @@ RunningProgram::RunningProgram(const std::filesystem::path &binary,
                                const std::vector<std::string> &arguments, const RunOptions &options)
     : channels_(std::make_unique<Channels>()), binary_(std::filesystem::weakly_canonical(binary)),
       deadline_(std::chrono::steady_clock::now() + options.timeLimit) {
-  ChildPlan plan = planChild(binary, arguments, options);
+  std::filesystem::path program = binary;
+  if (options.unprivileged && geteuid() == 0) {
+    // The unprivileged user may not reach the build tree (a clone in a
+    // folder of mode 700, or under /root): it runs a copy that it can reach.
+    programCopy_ = std::make_unique<TemporaryDirectory>();
+    program = reachableCopy(binary, programCopy_->path());
+    binary_ = std::filesystem::weakly_canonical(program);
+  }
+  ChildPlan plan = planChild(program, arguments, options);
   plan.errorFd = channels_->errors.fd();
   plan.outputFd = channels_->outputFd(options.standardOutput);
+  ChildSetup setup;
   child_ = fork();
   if (child_ < 0) {
     throwSystemError("fork");
   }
   if (child_ == 0) {
-    runChild(plan);
+    runChild(plan, setup);
   }
+  setup.awaitStart(child_, program.string() + " in " + options.workingDirectory.string() +
+                               (plan.dropPrivileges ? " as user nobody" : ""));
 }
 
 RunningProgram::~RunningProgram() {
   if (child_ > 0) {
-    kill(-child_, SIGKILL);
-    kill(child_, SIGKILL);
-    waitpid(child_, nullptr, 0);
+    test_support::killGroup(child_);
+    ProgramRun ignored;
+    test_support::reap(child_, true, ignored);
   }
 }
 

@@ -2,6 +2,8 @@
 // terminal, and collects what it leaves behind.
 #pragma once
 
+#include "support/child_process.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace tagshift::e2e {
@@ -33,11 +36,7 @@ private:
 };
 
 // How the program ended and what it wrote to its two output channels.
-struct ProgramRun {
-  bool exitedNormally = false;
-  int exitStatus = -1;       // valid when exitedNormally
-  int terminatingSignal = 0; // valid when the program died by a signal
-  bool timedOut = false;     // killed because it did not end in time
+struct ProgramRun : test_support::Ending {
   // The most memory the program held at once, as last seen while it ran
   // (sampled, so a run that ends at once may show 0).
   long peakMemoryKib = 0;
@@ -67,10 +66,29 @@ struct RunOptions {
   // Run as the unprivileged user nobody when the test runs as the
   // superuser, whom file permissions do not stop.
   bool unprivileged = false;
+  // The file mode creation mask the program starts with, when set.
+  std::optional<mode_t> fileCreationMask;
   // NAME=value entries that replace or add to the test's own environment.
   std::vector<std::string> environment;
   // The program is killed when it runs longer.
   std::chrono::seconds timeLimit = std::chrono::seconds(30);
+};
+
+// A fresh directory under the system's temporary folder, removed with
+// everything in it when the object goes away.
+class TemporaryDirectory {
+public:
+  TemporaryDirectory();
+  // Under `parent` instead, for files too large for the temporary folder.
+  explicit TemporaryDirectory(const std::filesystem::path &parent);
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory &) = delete;
+  TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;
+
+  const std::filesystem::path &path() const { return path_; }
+
+private:
+  std::filesystem::path path_;
 };
 
 // Starts `binary` with `arguments` (argv[1] onwards) in a new session
@@ -95,26 +113,10 @@ public:
 private:
   struct Channels;
   std::unique_ptr<Channels> channels_;
+  std::unique_ptr<TemporaryDirectory> programCopy_; // for an unprivileged run
   std::filesystem::path binary_;
   int child_ = -1;
   std::chrono::steady_clock::time_point deadline_;
-};
-
-// A fresh directory under the system's temporary folder, removed with
-// everything in it when the object goes away.
-class TemporaryDirectory {
-public:
-  TemporaryDirectory();
-  // Under `parent` instead, for files too large for the temporary folder.
-  explicit TemporaryDirectory(const std::filesystem::path &parent);
-  ~TemporaryDirectory();
-  TemporaryDirectory(const TemporaryDirectory &) = delete;
-  TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;
-
-  const std::filesystem::path &path() const { return path_; }
-
-private:
-  std::filesystem::path path_;
 };
 
 // Files as exact bytes, with no translation of line ends.

@@ -63,12 +63,13 @@ struct RunTimeErrorCase {
   const char *rule;
   void (*prepare)(const fs::path &directory);
   std::vector<std::string> arguments;
-  const char *shownSource;
-  const char *shownDestination;
   Phase phase;
   Report report;
+  // The base name as the screen shows it, when that is not the second
+  // argument as typed.
+  const char *shownBaseName = nullptr;
   // What WELCOME.CVT holds afterwards; unset: every entry stays as it was.
-  std::optional<std::string> destination;
+  std::optional<std::string> destination = std::nullopt;
   std::optional<unsigned> openFileLimit = std::nullopt;
   // Run as an unprivileged user: permissions refuse nothing to the superuser.
   bool unprivileged = false;
@@ -84,6 +85,14 @@ constexpr unsigned kRoomForTheSourceOnly = 4;
 // none is left for the source.
 constexpr unsigned kNoRoomForTheSource = 3;
 
+// An old destination whose mode lets nobody write it.
+void putWriteProtectedDestination(const fs::path &directory) {
+  putSource(directory);
+  writeFile(directory / "WELCOME.CVT", "old destination\r\n");
+  fs::permissions(directory / "WELCOME.CVT",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
 // Lines enough to fill several write buffers.
 std::string manySourceLines() {
   return repeated(kSource, 100);
@@ -94,299 +103,226 @@ std::string manySourceLines() {
 constexpr std::uint64_t kFileSizeLimit = 1000;
 
 const RunTimeErrorCase kRunTimeErrors[] = {
-    {"MissingSourceLeavesNoDestination",
-     [](const fs::path &) {},
-     {"LF", "WELCOME"},
-     "WELCOME.ANS",
-     "WELCOME.CVT",
-     Phase::Opening,
-     {kFileNotFound, kOpenSource},
-     std::nullopt},
-    {"DirectoryNamedLikeTheSource",
-     [](const fs::path &d) { fs::create_directory(d / "WELCOME.ANS"); },
-     {"LF", "WELCOME"},
-     "WELCOME.ANS",
-     "WELCOME.CVT",
-     Phase::Opening,
-     {kPathFileAccess, kOpenSource},
-     std::nullopt},
-    {"DirectoryNamedLikeTheDestination",
-     [](const fs::path &d) {
-       putSource(d);
-       fs::create_directory(d / "WELCOME.CVT");
-     },
-     {"SF", "WELCOME"},
-     "WELCOME.ANS",
-     "WELCOME.CVT",
-     Phase::Opening,
-     {kPathFileAccess, kOpenDestination},
-     std::nullopt},
-    {"DestinationSymlinkToTheSourceLeavesTheSourceAlone",
-     [](const fs::path &d) {
-       putSource(d);
-       fs::create_symlink("WELCOME.ANS", d / "WELCOME.CVT");
-     },
-     {"LF", "WELCOME"},
-     "WELCOME.ANS",
-     "WELCOME.CVT",
-     Phase::Opening,
-     {kPathFileAccess, kOpenDestination},
-     std::nullopt},
-    {"DestinationHardLinkToTheSourceLeavesTheSourceAlone",
-     [](const fs::path &d) {
-       putSource(d);
-       fs::create_hard_link(d / "WELCOME.ANS", d / "WELCOME.CVT");
-     },
-     {"LF", "WELCOME"},
-     "WELCOME.ANS",
-     "WELCOME.CVT",
-     Phase::Opening,
-     {kPathFileAccess, kOpenDestination},
-     std::nullopt},
+    {.rule = "MissingSourceLeavesNoDestination",
+     .prepare = [](const fs::path &) {},
+     .arguments = {"LF", "WELCOME"},
+     .phase = Phase::Opening,
+     .report = {kFileNotFound, kOpenSource}},
+    {.rule = "DirectoryNamedLikeTheSource",
+     .prepare = [](const fs::path &d) { fs::create_directory(d / "WELCOME.ANS"); },
+     .arguments = {"LF", "WELCOME"},
+     .phase = Phase::Opening,
+     .report = {kPathFileAccess, kOpenSource}},
+    {.rule = "DirectoryNamedLikeTheDestination",
+     .prepare =
+         [](const fs::path &d) {
+           putSource(d);
+           fs::create_directory(d / "WELCOME.CVT");
+         },
+     .arguments = {"SF", "WELCOME"},
+     .phase = Phase::Opening,
+     .report = {kPathFileAccess, kOpenDestination}},
+    {.rule = "DestinationSymlinkToTheSourceLeavesTheSourceAlone",
+     .prepare =
+         [](const fs::path &d) {
+           putSource(d);
+           fs::create_symlink("WELCOME.ANS", d / "WELCOME.CVT");
+         },
+     .arguments = {"LF", "WELCOME"},
+     .phase = Phase::Opening,
+     .report = {kPathFileAccess, kOpenDestination}},
+    {.rule = "DestinationHardLinkToTheSourceLeavesTheSourceAlone",
+     .prepare =
+         [](const fs::path &d) {
+           putSource(d);
+           fs::create_hard_link(d / "WELCOME.ANS", d / "WELCOME.CVT");
+         },
+     .arguments = {"LF", "WELCOME"},
+     .phase = Phase::Opening,
+     .report = {kPathFileAccess, kOpenDestination}},
     // A name that begins with a backslash starts at the host's root, not in
     // the current directory, which holds a file of that name.
-    {"BackslashStartsAtTheRoot",
-     [](const fs::path &d) { writeFile(d / "Q7Z.ANS", kSource); },
-     {"LF", "C:\\Q7Z"},
-     "C:\\Q7Z.ANS",
-     "C:\\Q7Z.CVT",
-     Phase::Opening,
-     {kFileNotFound, kOpenSource},
-     std::nullopt},
-    {"OutOfFileHandlesForTheSource",
-     putSource,
-     {"LF", "WELCOME"},
-     "WELCOME.ANS",
-     "WELCOME.CVT",
-     Phase::Opening,
-     {kFileNotFound, kOpenSource},
-     std::nullopt,
-     kNoRoomForTheSource,
-     false,
-     std::nullopt,
-     true},
-    {"OutOfFileHandlesForTheDestination",
-     putSource,
-     {"LF", "WELCOME"},
-     "WELCOME.ANS",
-     "WELCOME.CVT",
-     Phase::Opening,
-     {kTooManyFiles, kOpenDestination},
-     std::nullopt,
-     kRoomForTheSourceOnly},
-    {"UnreadableSource",
-     [](const fs::path &d) {
-       putSource(d);
-       fs::permissions(d / "WELCOME.ANS", fs::perms::none);
-     },
-     {"LF", "WELCOME"},
-     "WELCOME.ANS",
-     "WELCOME.CVT",
-     Phase::Opening,
-     {kPathFileAccess, kOpenSource},
-     std::nullopt,
-     std::nullopt,
-     true},
-    {"ReadOnlyDestination",
-     [](const fs::path &d) {
-       putSource(d);
-       writeFile(d / "WELCOME.CVT", "old destination\r\n");
-       fs::permissions(d / "WELCOME.CVT", fs::perms::owner_read);
-     },
-     {"LF", "WELCOME"},
-     "WELCOME.ANS",
-     "WELCOME.CVT",
-     Phase::Opening,
-     {kPathFileAccess, kOpenDestination},
-     std::nullopt,
-     std::nullopt,
-     true},
-    {"MissingDirectoryInTheName",
-     [](const fs::path &) {},
-     {"LF", "NODIR\\X"},
-     "NODIR\\X.ANS",
-     "NODIR\\X.CVT",
-     Phase::Opening,
-     {kPathNotFound, kResolveName},
-     std::nullopt},
-    {"FileWhereTheNameHasADirectory",
-     [](const fs::path &d) { writeFile(d / "NODIR", "a file\r\n"); },
-     {"LF", "NODIR/X"},
-     "NODIR/X.ANS",
-     "NODIR/X.CVT",
-     Phase::Opening,
-     {kPathNotFound, kResolveName},
-     std::nullopt},
-    {"OtherDriveLetter",
-     putSource,
-     {"LF", "D:WEL"},
-     "D:WEL.ANS",
-     "D:WEL.CVT",
-     Phase::Opening,
-     {kDeviceUnavailable, kResolveName},
-     std::nullopt},
-    {"EmptyBaseName",
-     putSource,
-     {"LF", ""},
-     ".ANS",
-     ".CVT",
-     Phase::Opening,
-     {kBadFileName, kResolveName},
-     std::nullopt},
-    {"EmptyBaseNameInOneArgument",
-     putSource,
-     {"LF "},
-     ".ANS",
-     ".CVT",
-     Phase::Opening,
-     {kBadFileName, kResolveName},
-     std::nullopt},
-    {"CharacterTheCodePageLacks",
-     [](const fs::path &d) { writeFile(d / "a€b.ans", kSource); },
-     {"LF", "a€b"},
-     "A\x1a"
-     "B.ANS",
-     "A\x1a"
-     "B.CVT",
-     Phase::Opening,
-     {kBadFileName, kResolveName},
-     std::nullopt},
-    {"ArgumentThatIsNotUtf8",
-     [](const fs::path &d) {
-       writeFile(d / "a\xff"
-                     "b.ans",
-                 kSource);
-     },
-     {"LF", "a\xff"
-            "b"},
-     "A\x1a"
-     "B.ANS",
-     "A\x1a"
-     "B.CVT",
-     Phase::Opening,
-     {kBadFileName, kResolveName},
-     std::nullopt},
-    {"PlusSignInTheName",
-     [](const fs::path &d) { writeFile(d / "A+B.ANS", kSource); },
-     {"LF", "A+B"},
-     "A+B.ANS",
-     "A+B.CVT",
-     Phase::Opening,
-     {kBadFileName, kResolveName},
-     std::nullopt},
-    {"WildcardInTheName",
-     [](const fs::path &d) { writeFile(d / "A*B.ANS", kSource); },
-     {"LF", "A*B"},
-     "A*B.ANS",
-     "A*B.CVT",
-     Phase::Opening,
-     {kBadFileName, kResolveName},
-     std::nullopt},
-    {"QuestionMarkInsideTheName",
-     [](const fs::path &d) { writeFile(d / "A?B.ANS", kSource); },
-     {"LF", "A?B"},
-     "A?B.ANS",
-     "A?B.CVT",
-     Phase::Opening,
-     {kBadFileName, kResolveName},
-     std::nullopt},
-    {"ColonNotAfterADriveLetter",
-     putSource,
-     {"LF", "AB:C"},
-     "AB:C.ANS",
-     "AB:C.CVT",
-     Phase::Opening,
-     {kBadFileName, kResolveName},
-     std::nullopt},
-    {"ComponentBeginningWithADot",
-     putSource,
-     {"LF", "SUB\\"},
-     "SUB\\.ANS",
-     "SUB\\.CVT",
-     Phase::Opening,
-     {kBadFileName, kResolveName},
-     std::nullopt},
-    {"EmptySourceLeavesAnEmptyDestination",
-     [](const fs::path &d) { writeFile(d / "WELCOME.ANS", ""); },
-     {"LF", "WELCOME"},
-     "WELCOME.ANS",
-     "WELCOME.CVT",
-     Phase::Converting,
-     {kInputPastEnd, kReadLine},
-     ""},
-    {"SourceBeginningWithCtrlZLeavesAnEmptyDestination",
-     [](const fs::path &d) {
-       writeFile(d / "WELCOME.ANS", "\x1a"
-                                    "after\r\n");
-     },
-     {"SF", "WELCOME"},
-     "WELCOME.ANS",
-     "WELCOME.CVT",
-     Phase::Converting,
-     {kInputPastEnd, kReadLine},
-     ""},
-    {"SourceLineOfTheLongestStringKeepsTheLinesBefore",
-     [](const fs::path &d) {
-       writeFile(d / "WELCOME.ANS", sourceWithLineOf(kLongestString, "\r\n"));
-     },
-     {"LF", "WELCOME"},
-     "WELCOME.ANS",
-     "WELCOME.CVT",
-     Phase::Converting,
-     {kIllegalFunctionCall, kReadLine},
-     std::string(kSourceConverted)},
-    {"LastSourceLineOfTheLongestStringWithoutLineEnd",
-     [](const fs::path &d) { writeFile(d / "WELCOME.ANS", sourceWithLineOf(kLongestString, "")); },
-     {"LF", "WELCOME"},
-     "WELCOME.ANS",
-     "WELCOME.CVT",
-     Phase::Converting,
-     {kIllegalFunctionCall, kReadLine},
-     std::string(kSourceConverted)},
-    {"OutputLineBeyondTheLongestStringKeepsTheLinesBefore",
-     [](const fs::path &d) {
-       writeFile(d / "WELCOME.ANS",
-                 std::string(kSource) + lineConvertingTo(kLongestString + 1) + "\r\nafter\r\n");
-     },
-     {"SF", "WELCOME"},
-     "WELCOME.ANS",
-     "WELCOME.CVT",
-     Phase::Converting,
-     {kIllegalFunctionCall, kJoinText},
-     std::string(kSourceConverted)},
-    {"FullDiskAtTheClose",
-     [](const fs::path &d) {
-       putSource(d);
-       fs::create_symlink("/dev/full", d / "WELCOME.CVT");
-     },
-     {"LF", "WELCOME"},
-     "WELCOME.ANS",
-     "WELCOME.CVT",
-     Phase::Converting,
-     {kDiskFull, kWriteDestination},
-     std::nullopt},
-    {"FileSizeLimitKeepsExactlyTheAcceptedBytes",
-     [](const fs::path &d) { writeFile(d / "WELCOME.ANS", manySourceLines()); },
-     {"LF", "WELCOME"},
-     "WELCOME.ANS",
-     "WELCOME.CVT",
-     Phase::Converting,
-     {kDiskFull, kWriteDestination},
-     repeated(kSourceConverted, 100).substr(0, kFileSizeLimit),
-     std::nullopt,
-     false,
-     kFileSizeLimit},
-    {"FullDiskWhileConverting",
-     [](const fs::path &d) {
-       writeFile(d / "WELCOME.ANS", sourceWithLineOf(3000, "\r\n") + "more\r\n");
-       fs::create_symlink("/dev/full", d / "WELCOME.CVT");
-     },
-     {"LF", "WELCOME"},
-     "WELCOME.ANS",
-     "WELCOME.CVT",
-     Phase::Converting,
-     {kDiskFull, kWriteDestination},
-     std::nullopt},
+    {.rule = "BackslashStartsAtTheRoot",
+     .prepare = [](const fs::path &d) { writeFile(d / "Q7Z.ANS", kSource); },
+     .arguments = {"LF", "C:\\Q7Z"},
+     .phase = Phase::Opening,
+     .report = {kFileNotFound, kOpenSource}},
+    {.rule = "OutOfFileHandlesForTheSource",
+     .prepare = putSource,
+     .arguments = {"LF", "WELCOME"},
+     .phase = Phase::Opening,
+     .report = {kFileNotFound, kOpenSource},
+     .openFileLimit = kNoRoomForTheSource,
+     .standardInputClosed = true},
+    {.rule = "OutOfFileHandlesForTheDestination",
+     .prepare = putSource,
+     .arguments = {"LF", "WELCOME"},
+     .phase = Phase::Opening,
+     .report = {kTooManyFiles, kOpenDestination},
+     .openFileLimit = kRoomForTheSourceOnly},
+    {.rule = "UnreadableSource",
+     .prepare =
+         [](const fs::path &d) {
+           putSource(d);
+           fs::permissions(d / "WELCOME.ANS", fs::perms::none);
+         },
+     .arguments = {"LF", "WELCOME"},
+     .phase = Phase::Opening,
+     .report = {kPathFileAccess, kOpenSource},
+     .unprivileged = true},
+    // A mode that lets nobody write is the read-only attribute: the file is
+    // kept whoever runs the program, the superuser too.
+    {.rule = "WriteProtectedDestination",
+     .prepare = putWriteProtectedDestination,
+     .arguments = {"LF", "WELCOME"},
+     .phase = Phase::Opening,
+     .report = {kPathFileAccess, kOpenDestination}},
+    {.rule = "WriteProtectedDestinationForAnUnprivilegedUser",
+     .prepare = putWriteProtectedDestination,
+     .arguments = {"LF", "WELCOME"},
+     .phase = Phase::Opening,
+     .report = {kPathFileAccess, kOpenDestination},
+     .unprivileged = true},
+    {.rule = "MissingDirectoryInTheName",
+     .prepare = [](const fs::path &) {},
+     .arguments = {"LF", "NODIR\\X"},
+     .phase = Phase::Opening,
+     .report = {kPathNotFound, kResolveName}},
+    {.rule = "FileWhereTheNameHasADirectory",
+     .prepare = [](const fs::path &d) { writeFile(d / "NODIR", "a file\r\n"); },
+     .arguments = {"LF", "NODIR/X"},
+     .phase = Phase::Opening,
+     .report = {kPathNotFound, kResolveName}},
+    {.rule = "OtherDriveLetter",
+     .prepare = putSource,
+     .arguments = {"LF", "D:WEL"},
+     .phase = Phase::Opening,
+     .report = {kDeviceUnavailable, kResolveName}},
+    {.rule = "EmptyBaseName",
+     .prepare = putSource,
+     .arguments = {"LF", ""},
+     .phase = Phase::Opening,
+     .report = {kBadFileName, kResolveName}},
+    {.rule = "EmptyBaseNameInOneArgument",
+     .prepare = putSource,
+     .arguments = {"LF "},
+     .phase = Phase::Opening,
+     .report = {kBadFileName, kResolveName},
+     .shownBaseName = ""},
+    {.rule = "CharacterTheCodePageLacks",
+     .prepare = [](const fs::path &d) { writeFile(d / "a€b.ans", kSource); },
+     .arguments = {"LF", "a€b"},
+     .phase = Phase::Opening,
+     .report = {kBadFileName, kResolveName},
+     .shownBaseName = "A\x1a"
+                      "B"},
+    {.rule = "ArgumentThatIsNotUtf8",
+     .prepare =
+         [](const fs::path &d) {
+           writeFile(d / "a\xff"
+                         "b.ans",
+                     kSource);
+         },
+     .arguments = {"LF", "a\xff"
+                         "b"},
+     .phase = Phase::Opening,
+     .report = {kBadFileName, kResolveName},
+     .shownBaseName = "A\x1a"
+                      "B"},
+    {.rule = "PlusSignInTheName",
+     .prepare = [](const fs::path &d) { writeFile(d / "A+B.ANS", kSource); },
+     .arguments = {"LF", "A+B"},
+     .phase = Phase::Opening,
+     .report = {kBadFileName, kResolveName}},
+    {.rule = "WildcardInTheName",
+     .prepare = [](const fs::path &d) { writeFile(d / "A*B.ANS", kSource); },
+     .arguments = {"LF", "A*B"},
+     .phase = Phase::Opening,
+     .report = {kBadFileName, kResolveName}},
+    {.rule = "QuestionMarkInsideTheName",
+     .prepare = [](const fs::path &d) { writeFile(d / "A?B.ANS", kSource); },
+     .arguments = {"LF", "A?B"},
+     .phase = Phase::Opening,
+     .report = {kBadFileName, kResolveName}},
+    {.rule = "ColonNotAfterADriveLetter",
+     .prepare = putSource,
+     .arguments = {"LF", "AB:C"},
+     .phase = Phase::Opening,
+     .report = {kBadFileName, kResolveName}},
+    {.rule = "ComponentBeginningWithADot",
+     .prepare = putSource,
+     .arguments = {"LF", "SUB\\"},
+     .phase = Phase::Opening,
+     .report = {kBadFileName, kResolveName}},
+    {.rule = "EmptySourceLeavesAnEmptyDestination",
+     .prepare = [](const fs::path &d) { writeFile(d / "WELCOME.ANS", ""); },
+     .arguments = {"LF", "WELCOME"},
+     .phase = Phase::Converting,
+     .report = {kInputPastEnd, kReadLine},
+     .destination = ""},
+    {.rule = "SourceBeginningWithCtrlZLeavesAnEmptyDestination",
+     .prepare =
+         [](const fs::path &d) {
+           writeFile(d / "WELCOME.ANS", "\x1a"
+                                        "after\r\n");
+         },
+     .arguments = {"SF", "WELCOME"},
+     .phase = Phase::Converting,
+     .report = {kInputPastEnd, kReadLine},
+     .destination = ""},
+    {.rule = "SourceLineOfTheLongestStringKeepsTheLinesBefore",
+     .prepare =
+         [](const fs::path &d) {
+           writeFile(d / "WELCOME.ANS", sourceWithLineOf(kLongestString, "\r\n"));
+         },
+     .arguments = {"LF", "WELCOME"},
+     .phase = Phase::Converting,
+     .report = {kIllegalFunctionCall, kReadLine},
+     .destination = std::string(kSourceConverted)},
+    {.rule = "LastSourceLineOfTheLongestStringWithoutLineEnd",
+     .prepare =
+         [](const fs::path &d) {
+           writeFile(d / "WELCOME.ANS", sourceWithLineOf(kLongestString, ""));
+         },
+     .arguments = {"LF", "WELCOME"},
+     .phase = Phase::Converting,
+     .report = {kIllegalFunctionCall, kReadLine},
+     .destination = std::string(kSourceConverted)},
+    {.rule = "OutputLineBeyondTheLongestStringKeepsTheLinesBefore",
+     .prepare =
+         [](const fs::path &d) {
+           writeFile(d / "WELCOME.ANS",
+                     std::string(kSource) + lineConvertingTo(kLongestString + 1) + "\r\nafter\r\n");
+         },
+     .arguments = {"SF", "WELCOME"},
+     .phase = Phase::Converting,
+     .report = {kIllegalFunctionCall, kJoinText},
+     .destination = std::string(kSourceConverted)},
+    {.rule = "FullDiskAtTheClose",
+     .prepare =
+         [](const fs::path &d) {
+           putSource(d);
+           fs::create_symlink("/dev/full", d / "WELCOME.CVT");
+         },
+     .arguments = {"LF", "WELCOME"},
+     .phase = Phase::Converting,
+     .report = {kDiskFull, kWriteDestination}},
+    {.rule = "FileSizeLimitKeepsExactlyTheAcceptedBytes",
+     .prepare = [](const fs::path &d) { writeFile(d / "WELCOME.ANS", manySourceLines()); },
+     .arguments = {"LF", "WELCOME"},
+     .phase = Phase::Converting,
+     .report = {kDiskFull, kWriteDestination},
+     .destination = repeated(kSourceConverted, 100).substr(0, kFileSizeLimit),
+     .fileSizeLimit = kFileSizeLimit},
+    {.rule = "FullDiskWhileConverting",
+     .prepare =
+         [](const fs::path &d) {
+           writeFile(d / "WELCOME.ANS", sourceWithLineOf(3000, "\r\n") + "more\r\n");
+           fs::create_symlink("/dev/full", d / "WELCOME.CVT");
+         },
+     .arguments = {"LF", "WELCOME"},
+     .phase = Phase::Converting,
+     .report = {kDiskFull, kWriteDestination}},
 };
 
 class RunTimeErrors : public ::testing::TestWithParam<RunTimeErrorCase>, public ProgramTest {};
@@ -418,11 +354,12 @@ TEST_P(RunTimeErrors, ReportTheErrorAndKeepWhatWasWritten) {
   options.standardInputClosed = testCase.standardInputClosed;
   const ProgramRun run = runProgram(kProgram, testCase.arguments, options);
   EXPECT_TRUE(endedWith(run, kRunTimeError));
+  const std::string base =
+      testCase.shownBaseName != nullptr ? testCase.shownBaseName : testCase.arguments.at(1);
   const std::string expectedOutput =
       testCase.phase == Phase::Opening
-          ? screen::failedOpening(testCase.shownSource, testCase.shownDestination, testCase.report)
-          : screen::failedConverting(testCase.shownSource, testCase.shownDestination,
-                                     testCase.report);
+          ? screen::failedOpening(base + ".ANS", base + ".CVT", testCase.report)
+          : screen::failedConverting(base + ".ANS", base + ".CVT", testCase.report);
   EXPECT_TRUE(sameBytes(expectedOutput, run.standardOutput));
   DirectoryState after = stateOf(directory());
   if (testCase.destination.has_value()) {
@@ -436,6 +373,22 @@ TEST_P(RunTimeErrors, ReportTheErrorAndKeepWhatWasWritten) {
 
 INSTANTIATE_TEST_SUITE_P(e2e, RunTimeErrors, ::testing::ValuesIn(kRunTimeErrors),
                          [](const auto &info) { return std::string(info.param.rule); });
+
+// A file that this run creates is not write-protected, whatever mode the
+// file creation mask leaves it.
+class CreatedDestination : public ::testing::Test, public ProgramTest {};
+
+TEST_F(CreatedDestination, IsWrittenWholeUnderAMaskThatDeniesWriting) {
+  put("WELCOME.ANS", kSource);
+  RunOptions options;
+  options.workingDirectory = directory();
+  options.fileCreationMask = 0222;
+  const ProgramRun run = runProgram(kProgram, {"LF", "WELCOME"}, options);
+  EXPECT_TRUE(endedWith(run, kDone));
+  EXPECT_TRUE(sameBytes(kSourceConverted, contents("WELCOME.CVT")));
+  EXPECT_EQ(fs::status(file("WELCOME.CVT")).permissions(),
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
 
 // ---- Files that another process holds locked.
 

@@ -1,7 +1,7 @@
 // System calls made to fail with libfiu's fiu-run: every file operation of
 // a run with every cause a file system gives, each read as the run-time
 // error the program reports, with what the run leaves of the two files.
-#include "e2e_support.h"
+#include "e2e/e2e_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A display file far larger than any real one: it converts in one pass,
 // with the memory a small one needs, into a complete destination.
-#include "e2e_support.h"
+#include "e2e/e2e_support.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,6 @@
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace tagshift::terminal {
@@ -23,28 +22,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kChildSetupFailed = 125;
-constexpr milliseconds kReadSlice{10};
+using test_support::ChildSetup;
+using test_support::kChildSetupFailed;
+using test_support::throwSystemError;
 
-[[noreturn]] void throwSystemError(const char *what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
+constexpr milliseconds kReadSlice{10};
 
 void setFlag(int fd, int command, int getCommand, int flag) {
   const int flags = fcntl(fd, getCommand);
   if (flags < 0 || fcntl(fd, command, flags | flag) < 0) {
     throwSystemError("fcntl");
   }
-}
-
-int anonymousFile() {
-  std::string name = (std::filesystem::temp_directory_path() / "tagshift-pty-XXXXXX").string();
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    throwSystemError("mkostemp");
-  }
-  unlink(name.c_str());
-  return fd;
 }
 
 // Prepared before fork, so that the child makes only async-signal-safe calls.
@@ -118,7 +106,7 @@ void tell(int fd, char kind, int value) {
 
 constexpr int kJobControlSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-[[noreturn]] void startJob(const ChildPlan &plan) {
+[[noreturn]] void startJob(const ChildPlan &plan, const ChildSetup &setup) {
   setpgid(0, 0);
   if (!plan.background) {
     tcsetpgrp(STDERR_FILENO, getpid()); // as the shell does too, whichever runs first
@@ -129,7 +117,7 @@ constexpr int kJobControlSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
   close(kShellCommandsFd);
   close(kShellEventsFd);
   execve(plan.command.binary(), plan.command.argv(), plan.environment.data());
-  _exit(kChildSetupFailed);
+  setup.fail("exec of the job");
 }
 
 // Carries out the test's commands: the foreground to the job or back to
@@ -152,17 +140,18 @@ bool obeyCommands(pid_t job) {
 // own, in the foreground or the background, and reports how it stops,
 // goes on and ends. Like an interactive shell it ignores the job control
 // signals itself, and takes the foreground back when the job stops.
-[[noreturn]] void runJobShell(const ChildPlan &plan) {
+[[noreturn]] void runJobShell(const ChildPlan &plan, const ChildSetup &setup) {
   for (const int signalNumber : kJobControlSignals) {
     signal(signalNumber, SIG_IGN);
   }
   const pid_t job = fork();
   if (job < 0) {
-    _exit(kChildSetupFailed);
+    setup.fail("forking the job");
   }
   if (job == 0) {
-    startJob(plan);
+    startJob(plan, setup);
   }
+  setup.leaveToGrandchild();
   setpgid(job, job);
   if (!plan.background) {
     tcsetpgrp(STDERR_FILENO, job);
@@ -190,21 +179,24 @@ bool obeyCommands(pid_t job) {
   }
 }
 
-[[noreturn]] void runChild(const ChildPlan &plan) {
+[[noreturn]] void runChild(const ChildPlan &plan, const ChildSetup &setup) {
   // A session of its own with the pseudo-terminal as its controlling
   // terminal, in the foreground: Ctrl-C typed there reaches the program.
   if (setsid() < 0 || ioctl(plan.terminal, TIOCSCTTY, 0) != 0) {
-    _exit(kChildSetupFailed);
+    setup.fail("taking the terminal as the controlling terminal");
   }
   if (dup2(plan.input, STDIN_FILENO) < 0 || dup2(plan.output, STDOUT_FILENO) < 0 ||
-      dup2(plan.terminal, STDERR_FILENO) < 0 || chdir(plan.workingDirectory.c_str()) != 0) {
-    _exit(kChildSetupFailed);
+      dup2(plan.terminal, STDERR_FILENO) < 0) {
+    setup.fail("standard input, output and error");
+  }
+  if (chdir(plan.workingDirectory.c_str()) != 0) {
+    setup.fail("entering the working directory");
   }
   if (plan.jobControl && (dup2(plan.shellCommands, kShellCommandsFd) < 0 ||
                           dup2(plan.shellEvents, kShellEventsFd) < 0)) {
-    _exit(kChildSetupFailed);
+    setup.fail("the pipes to and from the shell");
   }
-  close_range(plan.jobControl ? kShellEventsFd + 1 : STDERR_FILENO + 1, ~0U, 0);
+  setup.closeDescriptorsFrom(plan.jobControl ? kShellEventsFd + 1 : STDERR_FILENO + 1);
   // A shell starts a foreground program with default signal actions.
   for (const int signalNumber :
        {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH}) {
@@ -214,10 +206,10 @@ bool obeyCommands(pid_t job) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   if (plan.jobControl) {
-    runJobShell(plan);
+    runJobShell(plan, setup);
   }
   execve(plan.command.binary(), plan.command.argv(), plan.environment.data());
-  _exit(kChildSetupFailed);
+  setup.fail("exec");
 }
 
 // The test's environment as a terminal window's shell would pass it on,
@@ -231,15 +223,6 @@ std::vector<std::string> programEnvironment(const PtyOptions &options) {
     set.push_back("NO_COLOR=" + *options.noColor);
   }
   return e2e::environmentWith(set, {"TERM", "NO_COLOR"});
-}
-
-void record(int waitStatus, Ending &ending) {
-  if (WIFEXITED(waitStatus)) {
-    ending.exited = true;
-    ending.exitStatus = WEXITSTATUS(waitStatus);
-  } else if (WIFSIGNALED(waitStatus)) {
-    ending.terminatingSignal = WTERMSIG(waitStatus);
-  }
 }
 
 } // namespace
@@ -279,7 +262,7 @@ PtyRun::PtyRun(const std::filesystem::path &binary, const std::vector<std::strin
   setFlag(slave_, F_SETFD, F_GETFD, FD_CLOEXEC);
   setFlag(master_, F_SETFL, F_GETFL, O_NONBLOCK);
   if (options.redirectStandardOutput) {
-    outputFile_ = anonymousFile();
+    outputFile_ = std::make_unique<test_support::AnonymousFile>();
   }
   screen_.feed(previousScreen);
   typeAhead(options.typedAhead);
@@ -302,7 +285,7 @@ PtyRun::PtyRun(const std::filesystem::path &binary, const std::vector<std::strin
     }
   }
   plan.input = options.inputFromNull ? nullInput_ : slave_;
-  plan.output = options.redirectStandardOutput ? outputFile_ : slave_;
+  plan.output = options.redirectStandardOutput ? outputFile_->fd() : slave_;
   plan.background = options.background;
   plan.jobControl = options.jobControl || options.background;
   int commands[2] = {-1, -1};
@@ -315,13 +298,15 @@ PtyRun::PtyRun(const std::filesystem::path &binary, const std::vector<std::strin
     plan.shellCommands = commands[0];
     plan.shellEvents = events[1];
   }
+  ChildSetup setup;
   child_ = fork();
   if (child_ < 0) {
     throwSystemError("fork");
   }
   if (child_ == 0) {
-    runChild(plan);
+    runChild(plan, setup);
   }
+  setup.awaitStart(child_, binary.string() + " in a terminal in " + plan.workingDirectory);
   if (plan.jobControl) {
     close(commands[0]);
     close(events[1]);
@@ -339,9 +324,6 @@ PtyRun::~PtyRun() {
     if (fd >= 0) {
       close(fd);
     }
-  }
-  if (outputFile_ >= 0) {
-    close(outputFile_);
   }
   if (nullInput_ >= 0) {
     close(nullInput_);
@@ -383,15 +365,7 @@ void PtyRun::reap(bool block) {
   if (ended_) {
     return;
   }
-  int waitStatus = 0;
-  pid_t ended = 0;
-  do {
-    ended = waitpid(child_, &waitStatus, block ? 0 : WNOHANG);
-  } while (ended < 0 && errno == EINTR);
-  if (ended == child_) {
-    ended_ = true;
-    record(waitStatus, ending_);
-  }
+  ended_ = test_support::reap(child_, block, ending_);
 }
 
 bool PtyRun::waitUntil(const std::function<bool(const TerminalModel &)> &condition,
@@ -485,8 +459,7 @@ void PtyRun::killEverything() {
   if (jobGroup_ > 0) {
     kill(-jobGroup_, SIGKILL);
   }
-  kill(-child_, SIGKILL);
-  kill(child_, SIGKILL);
+  test_support::killGroup(child_);
 }
 
 void PtyRun::resize(TerminalSize size) {
@@ -579,17 +552,7 @@ bool PtyRun::isRunning() {
 }
 
 std::string PtyRun::redirectedOutput() const {
-  std::string bytes;
-  std::array<char, 4096> block{};
-  off_t offset = 0;
-  for (;;) {
-    const ssize_t count = pread(outputFile_, block.data(), block.size(), offset);
-    if (count <= 0) {
-      return bytes;
-    }
-    bytes.append(block.data(), static_cast<std::size_t>(count));
-    offset += count;
-  }
+  return outputFile_ ? outputFile_->contents() : std::string();
 }
 
 termios PtyRun::mode() const {

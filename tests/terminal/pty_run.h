@@ -4,11 +4,13 @@
 // program writes there goes through a TerminalModel; keys are typed into it.
 #pragma once
 
+#include "support/child_process.h"
 #include "terminal_model.h"
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,14 +49,10 @@ struct PtyOptions {
 };
 
 // How the program ended.
-struct Ending {
-  bool exited = false;
-  int exitStatus = -1;       // valid when exited
-  int terminatingSignal = 0; // valid when ended by a signal
+struct Ending : test_support::Ending {
   // A job that stopped while it was waited for is killed: it would never
   // end by itself. The signal that stopped it.
   int stopSignal = 0;
-  bool timedOut = false;
 };
 
 inline constexpr auto kPatience = std::chrono::seconds(20);
@@ -124,9 +122,9 @@ private:
   TerminalModel screen_;
   std::string received_;
   int master_ = -1;
-  int slave_ = -1;      // kept open so the terminal outlives the program
-  int outputFile_ = -1; // when standard output is redirected
-  int nullInput_ = -1;  // when standard input is /dev/null
+  int slave_ = -1; // kept open so the terminal outlives the program
+  std::unique_ptr<test_support::AnonymousFile> outputFile_; // when standard output is redirected
+  int nullInput_ = -1;                                      // when standard input is /dev/null
   pid_t child_ = -1;
   bool ended_ = false;
   Ending ending_;

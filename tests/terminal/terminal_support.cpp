@@ -84,16 +84,6 @@ std::string describe(const TerminalModel &screen) {
   return out.str();
 }
 
-std::ostream &operator<<(std::ostream &out, const Ending &ending) {
-  if (ending.timedOut) {
-    out << "timed out, ";
-  }
-  if (ending.exited) {
-    return out << "exit status " << ending.exitStatus;
-  }
-  return out << "ended by signal " << ending.terminatingSignal;
-}
-
 ::testing::AssertionResult shows(const TerminalModel &screen, const ExpectedScreen &expected) {
   std::ostringstream differences;
   for (int row = 1; row <= screen.rows(); ++row) {

@@ -66,7 +66,6 @@ std::string asPassedOn(std::string_view written);
 bool keyboardModeGivenBack(const PtyRun &run);
 
 std::string describe(const TerminalModel &screen);
-std::ostream &operator<<(std::ostream &out, const Ending &ending);
 
 // The texts of the screens, as a UTF-8 terminal shows them.
 namespace text {
