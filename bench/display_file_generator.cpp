@@ -49,7 +49,7 @@ public:
 
 private:
   void appendCode(std::string &line) {
-    const auto &table = convert::macroTable();
+    const auto &table = convert::kMacroTable;
     const convert::MacroEntry &entry = table[random_.between(0, table.size() - 1)];
     line += entry.codeByte;
     line += entry.selector;
@@ -138,7 +138,7 @@ std::string generateDisplayFile(std::size_t size, std::uint64_t seed) {
 
 std::string lineWithCodes(std::size_t length, std::size_t codeEvery, std::uint64_t seed) {
   SeededRandom random(seed);
-  const auto &table = convert::macroTable();
+  const auto &table = convert::kMacroTable;
   static constexpr std::string_view kOrdinary = "\x1b[1;33mHello \xdb\xb0\xb1\xc4\xcd";
   std::string line;
   line.reserve(length);

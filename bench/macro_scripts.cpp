@@ -57,7 +57,7 @@ void printSed(MacroForm form) {
                        "s/\\x00//g\n"
                        "# A Ctrl-Z inside a line ends it; the mark goes after the codes.\n"
                        "s/\\x1a.*/\\r\\x1a/\n";
-  for (const MacroEntry &entry : tagshift::convert::macroTable()) {
+  for (const MacroEntry &entry : tagshift::convert::kMacroTable) {
     script += "s/" + hexByte(entry.codeByte) + sedLiteral(entry.selector) + "/" +
               std::string(replacement(entry, form)) + "/g\n";
   }
@@ -74,7 +74,7 @@ void printPerl(MacroForm form) {
                        "use strict;\n"
                        "use warnings;\n"
                        "my %macro = (\n";
-  for (const MacroEntry &entry : tagshift::convert::macroTable()) {
+  for (const MacroEntry &entry : tagshift::convert::kMacroTable) {
     script += "  \"" + hexByte(entry.codeByte) + perlLiteral(entry.selector) + "\" => '" +
               std::string(replacement(entry, form)) + "',\n";
   }

@@ -31,7 +31,7 @@ bool isCodeByte(char byte) {
 
 // The first table entry, searched from entry 1, whose key is the piece.
 const convert::MacroEntry *entryFor(std::string_view piece) {
-  for (const convert::MacroEntry &entry : convert::macroTable()) {
+  for (const convert::MacroEntry &entry : convert::kMacroTable) {
     if (piece.size() == 2 && piece[0] == entry.codeByte && piece[1] == entry.selector) {
       return &entry;
     }

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
 namespace tagshift::convert {
@@ -24,36 +23,93 @@ struct MacroEntry {
 inline constexpr std::size_t kMacroCount = 86;
 
 // The entries in search order: entry number n is element n - 1.
-const std::array<MacroEntry, kMacroCount> &macroTable();
-
-// A replacement with room behind it, so that the line translation copies it
-// as one block of fixed size, whatever its length.
-struct PaddedMacro {
-  static constexpr std::size_t kWidth = 24;
-
-  std::array<char, kWidth> bytes;
-  std::uint8_t length; // 0: the table has no such code
-};
-
-// Every replacement of one form, by key: the first entry's text for each
-// code byte and selector. For the loop that meets a code every few dozen
-// bytes.
-struct MacroSpellings {
-  static constexpr std::size_t kSelectorCount = 256;
-
-  // Ctrl-F keys first, then Ctrl-K keys; only these two code bytes have any.
-  static constexpr std::size_t slot(char codeByte, char selector) {
-    return (codeByte == kCtrlK ? kSelectorCount : 0) + static_cast<unsigned char>(selector);
-  }
-  // Only for Ctrl-F and Ctrl-K.
-  const PaddedMacro &of(char codeByte, char selector) const {
-    return byNumber[numberBySlot[slot(codeByte, selector)]];
-  }
-
-  std::array<std::uint8_t, 2 * kSelectorCount> numberBySlot;
-  std::array<PaddedMacro, kMacroCount + 1> byNumber; // 0: none
-};
-
-const MacroSpellings &macroSpellings(MacroForm form);
+inline constexpr std::array<MacroEntry, kMacroCount> kMacroTable{{
+    {kCtrlF, 'A', "@NAME@", "@NAME@"},
+    {kCtrlF, 'B', "@CITY@", "@MLB@"},
+    {kCtrlF, 'C', "@PASSWORD@", "@AGXM@"},
+    {kCtrlF, 'D', "@DATA@", "@DATA@"},
+    {kCtrlF, 'E', "@VOICE@", "@BQJN@"},
+    {kCtrlF, 'F', "@LASTTIME_D@", "@AEWT@"},
+    {kCtrlF, 'G', "@LASTTIME_T@", "@GZQL@"},
+    {kCtrlF, 'H', "--", "--"},
+    {kCtrlF, 'I', "--", "--"},
+    {kCtrlF, 'J', "--", "--"},
+    {kCtrlF, 'K', "--", "--"},
+    {kCtrlF, 'L', "--", "--"},
+    {kCtrlF, 'M', "@MSGS@", "@VU@"},
+    {kCtrlF, 'N', "@LASTREADPTR@", "@EHBE@"},
+    {kCtrlF, 'O', "@SECLVL@", "@AJHR@"},
+    {kCtrlF, 'P', "@TIMESCALLED@", "@JVYB@"},
+    {kCtrlF, 'Q', "@UPTIMES@", "@EDPG@"},
+    {kCtrlF, 'R', "@UPK@", "@UPK@"},
+    {kCtrlF, 'S', "@DOWNTIMES@", "@CKEI@"},
+    {kCtrlF, 'T', "@DOWNK@", "@JQH@"},
+    {kCtrlF, 'U', "--", "--"},
+    {kCtrlF, 'V', "@SCREENLEN@", "@ACGO@"},
+    {kCtrlF, 'W', "@FIRSTNAME@", "@URP@"},
+    {kCtrlF, 'X', "@COLORS@", "@BATN@"},
+    {kCtrlF, 'Y', "@MORE@", "@MORE@"},
+    {kCtrlF, 'Z', "@CLSSCR@", "@DQWI@"},
+    {kCtrlF, '0', "@SYSOPCMNT@", "@HSQ@"},
+    {kCtrlF, '1', "@EDITOR_NAME@", "@ALCV@"},
+    {kCtrlF, '2', "@AGE@", "@AGE@"},
+    {kCtrlF, '3', "@BIRTHDAY@", "@EWWN@"},
+    {kCtrlF, '4', "@FIRSTTIME_T@", "@BFAC@"},
+    {kCtrlF, '5', "@FIRSTTIME_D@", "@BFAS@"},
+    {kCtrlF, '6', "@MAILCHK@", "@BKAJ@"},
+    {kCtrlF, '7', "@RATIOK@", "@BITP@"},
+    {kCtrlF, '8', "@RATIO@", "@SQLU@"},
+    {kCtrlF, '9', "@FILECHK@", "@GFWF@"},
+    {kCtrlF, '!', "@TOTALMINUTES@", "@BBJV@"},
+    {kCtrlF, '"', "@TYPE_READMSG_DESC@", "@BJF@"},
+    {kCtrlF, '#', "@EXPIRATION@", "@AMOV@"},
+    {kCtrlF, '$', "@EXPIR_DAYS@", "@SNP@"},
+    {kCtrlF, '%', "--", "--"},
+    {kCtrlF, '&', "@PROTO_NAME@", "@MNSC@"},
+    {kCtrlF, '/', "@HOTKEYS@", "@EDAD@"},
+    {kCtrlK, 'A', "@SYSTEM_CALLS@", "@EDLL@"},
+    {kCtrlK, 'B', "@LAST_NAME@", "@EGGZ@"},
+    {kCtrlK, 'C', "--", "--"},
+    {kCtrlK, 'D', "--", "--"},
+    {kCtrlK, 'E', "--", "--"},
+    {kCtrlK, 'F', "@PAGES@", "@EOVQ@"},
+    {kCtrlK, 'G', "@WEEKDAY@", "@GDRV@"},
+    {kCtrlK, 'H', "@SYSTEM_USERS@", "@FARA@"},
+    {kCtrlK, 'I', "@CURRTIME@", "@EHWN@"},
+    {kCtrlK, 'J', "@CURRDATE@", "@AMPT@"},
+    {kCtrlK, 'K', "--", "--"},
+    {kCtrlK, 'L', "--", "--"},
+    {kCtrlK, 'M', "--", "--"},
+    {kCtrlK, 'N', "--", "--"},
+    {kCtrlK, 'O', "--", "--"},
+    {kCtrlK, 'P', "--", "--"},
+    {kCtrlK, 'Q', "@LIMIT_TIME@", "@BFTJ@"},
+    {kCtrlK, 'R', "@BPSRATE@", "@TYB@"},
+    {kCtrlK, 'S', "--", "--"},
+    {kCtrlK, 'T', "@LIMIT_DLKB@", "@EZV@"},
+    {kCtrlK, 'U', "@EVENT_MINUTES@", "@BOQB@"},
+    {kCtrlK, 'V', "@NEXT_EVENT@", "@BOZI@"},
+    {kCtrlK, 'Y', "@LIMIT_RATIOK@", "@ETVP@"},
+    {kCtrlK, 'Z', "@LIMIT_RATIO@", "@BECG@"},
+    {kCtrlK, '0', "@LNG_DESC@", "@FPU@"},
+    {kCtrlK, '1', "--", "--"},
+    {kCtrlK, '2', "--", "--"},
+    {kCtrlK, '3', "@LIMIT_DESC@", "@LBW@"},
+    {kCtrlK, '4', "@FAREA_NAME@", "@BOYL@"},
+    {kCtrlK, '5', "@MAREA_NAME@", "@GMPT@"},
+    {kCtrlK, '6', "@ALIAS@", "@EPRN@"},
+    {kCtrlK, '7', "@TIMEINBANK@", "@LKJ@"},
+    {kCtrlK, '8', "@TODAYCALLS@", "@DJUU@"},
+    {kCtrlK, '9', "@MAREA_MAX@", "@BADX@"},
+    {kCtrlK, '!', "@NODISTURB@", "@LQM@"},
+    {kCtrlK, '.', "@NODENUMBER@", "@EJUA@"},
+    {kCtrlK, '"', "@MAREA_NUM@", "@BBPM@"},
+    {kCtrlK, '#', "@FAREA_NUM@", "@EOSX@"},
+    {kCtrlK, '%', "@LIMIT_LEFT@", "@AWCN@"},
+    {kCtrlK, '&', "@DOOR_NAME@", "@ENMT@"},
+    {kCtrlK, '/', "@DOOR_NUM@", "@MASO@"},
+    {kCtrlK, '-', "@TAGFILES_COUNT@", "@AGXF@"},
+    {kCtrlK, '?', "@TAGFILES_SIZE@", "@OSSM@"},
+}};
 
 } // namespace tagshift::convert

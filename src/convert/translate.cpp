@@ -4,27 +4,84 @@
 #include "runtime/run_time_error.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace tagshift::convert {
 
 namespace {
 
+// ---- Finding a code's macro
+
+// A macro with room behind it, copied into the result as one block of fixed
+// size whatever its length: a copy of varying length for each of the codes
+// that come every few dozen bytes took the long form of a line of real
+// display files from 2.3 to 1.4 GB/s, some 6 % of a whole run of 64 MiB.
+// TranslationBuffer keeps room for the block behind the longest string.
+struct PaddedMacro {
+  std::array<char, TranslationBuffer::kMacroBlock> bytes;
+  std::uint8_t length; // 0: the table has no such code
+};
+
+// Every macro of one form by key: the text of the first entry, searched from
+// entry 1 upward, for each code byte and selector.
+struct MacroSpellings {
+  static constexpr std::size_t kSelectorCount = 256;
+
+  // Ctrl-F keys first, then Ctrl-K keys; only these two code bytes have any.
+  static constexpr std::size_t slot(char codeByte, char selector) {
+    return (codeByte == kCtrlK ? kSelectorCount : 0) + static_cast<unsigned char>(selector);
+  }
+  // Only for Ctrl-F and Ctrl-K.
+  const PaddedMacro &of(char codeByte, char selector) const {
+    return byNumber[numberBySlot[slot(codeByte, selector)]];
+  }
+
+  std::array<std::uint8_t, 2 * kSelectorCount> numberBySlot; // entry number, 0: none
+  std::array<PaddedMacro, kMacroCount + 1> byNumber;
+};
+
+constexpr PaddedMacro padded(std::string_view text) {
+  PaddedMacro macro{};
+  std::copy(text.begin(), text.end(), macro.bytes.begin());
+  macro.length = static_cast<std::uint8_t>(text.size());
+  return macro;
+}
+
+constexpr MacroSpellings buildSpellings(MacroForm form) {
+  MacroSpellings spellings{};
+  // From the last entry to the first, so that the first entry of a key is
+  // the one that stays.
+  for (std::size_t i = kMacroTable.size(); i-- > 0;) {
+    const MacroEntry &entry = kMacroTable[i];
+    spellings.numberBySlot[MacroSpellings::slot(entry.codeByte, entry.selector)] =
+        static_cast<std::uint8_t>(i + 1);
+    spellings.byNumber[i + 1] = padded(form == MacroForm::Long ? entry.longForm : entry.shortForm);
+  }
+  return spellings;
+}
+
+constexpr bool fitsPadded(const MacroEntry &entry) {
+  return entry.longForm.size() <= TranslationBuffer::kMacroBlock &&
+         entry.shortForm.size() <= TranslationBuffer::kMacroBlock;
+}
+static_assert(std::all_of(kMacroTable.begin(), kMacroTable.end(), fitsPadded));
+
+constexpr MacroSpellings kLongSpellings = buildSpellings(MacroForm::Long);
+constexpr MacroSpellings kShortSpellings = buildSpellings(MacroForm::Short);
+
+// ---- Copying the bytes between codes
+
 // Copies the bytes up to the next code byte to `out` and returns where that
-// code byte lies, or `end`. `line` is where the line starts.
-const char *copyUpToCode(const char *line, const char *source, const char *end, char *&out,
-                         const char *limit) {
+// code byte lies, or `end`.
+const char *copyUpToCode(const char *source, const char *end, char *&out, const char *limit) {
   const auto room = static_cast<std::size_t>(limit - out);
   const auto left = static_cast<std::size_t>(end - source);
   if (left <= room) {
     // All that is left fits, so the block copies may run past the code
-    // byte. The last bytes of a line of kTailWidth or more are copied as the
-    // block that ends the line; the bytes that it rewrites before `out` lie
-    // in the buffer, since every macro is at least as long as its code.
-    const bool tail =
-        left < runtime::kTailWidth && static_cast<std::size_t>(end - line) >= runtime::kTailWidth;
-    const char *const code = tail ? runtime::copyTailUntilFirstOf<kCtrlF, kCtrlK>(source, end, out)
-                                  : runtime::copyUntilFirstOf<kCtrlF, kCtrlK>(source, end, out);
+    // byte: what they write there lies in the buffer, and the macro or the
+    // next bytes overwrite it.
+    const char *const code = runtime::copyUntilFirstOf<kCtrlF, kCtrlK>(source, end, out);
     out += code - source;
     return code;
   }
@@ -42,13 +99,13 @@ const char *copyUpToCode(const char *line, const char *source, const char *end, 
 } // namespace
 
 std::string_view translateLine(std::string_view line, MacroForm form, TranslationBuffer &buffer) {
-  const MacroSpellings &spellings = macroSpellings(form);
+  const MacroSpellings &spellings = form == MacroForm::Long ? kLongSpellings : kShortSpellings;
   const char *source = line.data();
   const char *const end = line.data() + line.size();
   char *out = buffer.begin();
   const char *const limit = buffer.limit();
   for (;;) {
-    const char *const code = copyUpToCode(line.data(), source, end, out, limit);
+    const char *const code = copyUpToCode(source, end, out, limit);
     if (code == end) {
       break;
     }
@@ -64,7 +121,6 @@ std::string_view translateLine(std::string_view line, MacroForm form, Translatio
       runtime::raiseRunTimeError(runtime::ErrorNumber::IllegalFunctionCall,
                                  runtime::ErrorSite::JoinText);
     }
-    // The whole padded block: the buffer has room behind the longest string.
     std::memcpy(out, macro.bytes.data(), macro.bytes.size());
     out += macro.length;
     source = code + 2;

@@ -18,18 +18,19 @@ public:
   const char *what() const noexcept override { return "control code missing from the table"; }
 };
 
-// Room for the longest converted line, and behind it for the whole padded
-// block of a macro that ends the line.
+// Room for the longest converted line, and behind it for the block of fixed
+// size in which translateLine copies a macro that ends the line.
 class TranslationBuffer {
 public:
-  static constexpr std::size_t kSlack = PaddedMacro::kWidth;
+  // At least the longest macro.
+  static constexpr std::size_t kMacroBlock = 24;
 
   char *begin() { return bytes_.data(); }
   // The end of the longest string, not of the room behind it.
   char *limit() { return bytes_.data() + runtime::kMaxTextLength; }
 
 private:
-  std::array<char, runtime::kMaxTextLength + kSlack> bytes_;
+  std::array<char, runtime::kMaxTextLength + kMacroBlock> bytes_;
 };
 
 // Rewrites one line (without its line end): each code byte and the selector

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -16,10 +15,6 @@
 #endif
 
 namespace tagshift::runtime {
-
-// copyTailUntilFirstOf takes fewer bytes than this at the end of a range of
-// at least this many.
-inline constexpr std::size_t kTailWidth = 16;
 
 namespace byte_scan {
 
@@ -91,12 +86,6 @@ inline const char *copyWordsUntil(const char *begin, const char *end, char *dest
 // ---- sixteen bytes at a time, with SSE2
 
 inline constexpr std::size_t kVectorSize = 16;
-static_assert(kVectorSize == kTailWidth);
-
-// Sixteen bytes of all ones, then sixteen of zeros: the sixteen bytes from
-// offset 16 - n keep the first n bytes of a vector.
-inline constexpr std::array<char, 2 * kVectorSize> kKeepFirst{-1, -1, -1, -1, -1, -1, -1, -1,
-                                                              -1, -1, -1, -1, -1, -1, -1, -1};
 
 inline __m128i loadVector(const char *bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
@@ -164,22 +153,6 @@ inline const char *copyVectorsUntil(const char *begin, const char *end, char *de
   return copyWordsUntil<Stops...>(begin, end, destination);
 }
 
-// The vector that ends at `end` is copied to the vector that ends at
-// `destination + (end - begin)`, merged with what is already there, so that
-// the bytes before `destination` stay as they were.
-template <char... Stops>
-inline const char *copyLastVectorUntil(const char *begin, const char *end, char *destination) {
-  const char *const last = end - kVectorSize;
-  const auto seen = static_cast<std::size_t>(begin - last);
-  char *const target = destination - seen;
-  const __m128i chunk = loadVector(last);
-  const __m128i kept = loadVector(kKeepFirst.data() + (kVectorSize - seen));
-  const __m128i merged =
-      _mm_or_si128(_mm_and_si128(kept, loadVector(target)), _mm_andnot_si128(kept, chunk));
-  storeVector(target, merged);
-  const unsigned hits = stopsInVector<Stops...>(chunk) >> seen << seen;
-  return hits != 0 ? last + std::countr_zero(hits) : end;
-}
 #endif
 
 } // namespace byte_scan
@@ -204,20 +177,6 @@ template <char... Stops>
 inline const char *copyUntilFirstOf(const char *begin, const char *end, char *destination) {
 #if defined(__SSE2__)
   return byte_scan::copyVectorsUntil<Stops...>(begin, end, destination);
-#else
-  return byte_scan::copyWordsUntil<Stops...>(begin, end, destination);
-#endif
-}
-
-// The same for the last bytes of a longer range, fewer than kTailWidth, with
-// no loop and no copy of varying length. The kTailWidth bytes before `end`
-// must be readable, and the kTailWidth bytes before `destination` writable:
-// they are rewritten as they are. All of [begin, end) is written, the bytes
-// from the stop on as slack.
-template <char... Stops>
-inline const char *copyTailUntilFirstOf(const char *begin, const char *end, char *destination) {
-#if defined(__SSE2__)
-  return byte_scan::copyLastVectorUntil<Stops...>(begin, end, destination);
 #else
   return byte_scan::copyWordsUntil<Stops...>(begin, end, destination);
 #endif

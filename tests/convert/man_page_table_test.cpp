@@ -79,7 +79,7 @@ std::string codeName(const MacroEntry &entry) {
 
 TEST(ManPage, ListsTheMacroTableInBothFormsInTheOrderOfTheSearch) {
   const std::vector<ManPageRow> rows = tableOf(TAGSHIFT_MAN_PAGE);
-  const auto &table = macroTable();
+  const auto &table = kMacroTable;
   ASSERT_EQ(rows.size(), table.size()) << "in " << TAGSHIFT_MAN_PAGE;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE("entry " + std::to_string(i + 1));

@@ -152,7 +152,7 @@ bool dropToUnprivilegedUser() {
 std::filesystem::path reachableCopy(const std::filesystem::path &binary,
                                     const std::filesystem::path &directory) {
   namespace fs = std::filesystem;
-  const fs::path copy = directory / binary.filename();
+  fs::path copy = directory / binary.filename();
   fs::copy_file(binary, copy);
   const fs::perms everyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec;

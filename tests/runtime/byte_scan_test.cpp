@@ -85,29 +85,5 @@ TEST(ByteScan, CopiesTheBytesBeforeTheStopAndNothingPastTheRange) {
   }
 }
 
-TEST(ByteScan, CopiesALineTailAndKeepsWhatLiesBeforeIt) {
-  constexpr std::size_t kBefore = kTailWidth;
-  for (std::size_t length = kTailWidth; length <= 40; ++length) {
-    for (std::size_t left = 0; left < kTailWidth; ++left) {
-      for (std::size_t place = 0; place <= left; ++place) {
-        std::string source = nearMisses(length);
-        const std::size_t begin = length - left;
-        if (place < left) {
-          source[begin + place] = '\x0b';
-        }
-        std::string destination = std::string(kBefore, 'p') + std::string(kTailWidth + 8, kMark);
-        const char *const stop = copyTailUntilFirstOf<'\x06', '\x0b'>(
-            source.data() + begin, source.data() + length, destination.data() + kBefore);
-        SCOPED_TRACE("length " + std::to_string(length) + ", left " + std::to_string(left) +
-                     ", stop at " + std::to_string(place));
-        ASSERT_EQ(static_cast<std::size_t>(stop - source.data()), begin + place);
-        ASSERT_EQ(destination.substr(0, kBefore), std::string(kBefore, 'p'));
-        ASSERT_EQ(destination.substr(kBefore, place), source.substr(begin, place));
-        ASSERT_EQ(destination.substr(kBefore + left), std::string(kTailWidth + 8 - left, kMark));
-      }
-    }
-  }
-}
-
 } // namespace
 } // namespace tagshift::runtime
