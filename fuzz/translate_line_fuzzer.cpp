@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -63,9 +64,11 @@ Outcome modelTranslation(std::string_view line, MacroForm form) {
 }
 
 Outcome programTranslation(std::string_view line, MacroForm form) {
+  // One buffer for every input, as the conversion run keeps one for every line.
+  static const auto buffer = std::make_unique<convert::TranslationBuffer>();
   Outcome outcome;
   try {
-    convert::translateLine(line, form, outcome.text);
+    outcome.text = std::string(convert::translateLine(line, form, *buffer));
   } catch (const convert::TranslationError &) {
     return {Ending::MissingCode, {}};
   } catch (const runtime::RunTimeError &error) {
@@ -88,9 +91,8 @@ bool holdsCodeByte(std::string_view line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   using namespace tagshift::fuzz;
-  // A form byte and a line of at least one byte, as the conversion run
-  // hands over only lines that are not empty.
-  if (size < 2) {
+  // A form byte and a line, empty or not.
+  if (size < 1) {
     return 0;
   }
   const MacroForm form = (data[0] & 1) != 0 ? MacroForm::Short : MacroForm::Long;
