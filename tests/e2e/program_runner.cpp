@@ -193,13 +193,39 @@ ChildPlan planChild(const std::filesystem::path &binary, const std::vector<std::
   return plan;
 }
 
+// The word after the first in a process's command line.
+std::filesystem::path secondArgumentOf(const std::string &process) {
+  std::ifstream commandLine(process + "/cmdline", std::ios::binary);
+  std::string word;
+  std::getline(commandLine, word, '\0');
+  std::getline(commandLine, word, '\0');
+  return word;
+}
+
+// Whether the process is the program by now rather than the test's copy
+// that the fork made. On a cross build the program runs inside qemu-user,
+// which /proc names as the executable, started by binfmt_misc with the
+// program's path as its first argument.
+bool hasBecomeTheProgram(const std::string &process, const std::filesystem::path &binary) {
+  std::error_code error;
+  const std::filesystem::path executable = std::filesystem::read_symlink(process + "/exe", error);
+  if (executable == binary) {
+    return true;
+  }
+  static const std::filesystem::path emulator =
+      std::string_view(TAGSHIFT_EMULATOR).empty()
+          ? std::filesystem::path()
+          : std::filesystem::weakly_canonical(TAGSHIFT_EMULATOR, error);
+  return !emulator.empty() && executable == emulator &&
+         std::filesystem::weakly_canonical(secondArgumentOf(process), error) == binary;
+}
+
 // The memory high-water mark of the running program, or 0 while the child
 // has not yet become the program. The child's own rusage would not do: it
 // counts the copy of the test process that the fork made before the exec.
 long peakMemoryOf(pid_t child, const std::filesystem::path &binary) {
   const std::string process = "/proc/" + std::to_string(child);
-  std::error_code error;
-  if (std::filesystem::read_symlink(process + "/exe", error) != binary) {
+  if (!hasBecomeTheProgram(process, binary)) {
     return 0;
   }
   std::ifstream status(process + "/status");

@@ -22,6 +22,9 @@ using namespace error_location;
 using namespace error_text;
 
 const fs::path kFiuRun = TAGSHIFT_FIU_RUN;
+// Where libfiu's libraries built for the program's processor lie, when
+// they are not the host's own (a cross build run under qemu-user).
+const fs::path kFiuLibraries = TAGSHIFT_FIU_LIBRARY_DIR;
 const fs::path kExportedProgram = TAGSHIFT_EXPORTED_BINARY;
 
 // Functions of the program, by their linker names, to whose calls a
@@ -61,6 +64,12 @@ std::string enableCommand(const FailurePoint &point, int cause) {
 ProgramRun runWithFaults(const fs::path &directory, const std::vector<std::string> &commands,
                          const std::vector<std::string> &environment = {}) {
   std::vector<std::string> arguments = {"-x", "-f", ""};
+  RunOptions options;
+  options.environment = environment;
+  if (!kFiuLibraries.empty()) {
+    arguments.insert(arguments.end(), {"-l", (kFiuLibraries / "fiu").string()});
+    options.environment.push_back("LD_LIBRARY_PATH=" + kFiuLibraries.string());
+  }
   for (const std::string &command : commands) {
     arguments.push_back("-c");
     arguments.push_back(command);
@@ -68,9 +77,7 @@ ProgramRun runWithFaults(const fs::path &directory, const std::vector<std::strin
   arguments.push_back(kExportedProgram.string());
   arguments.push_back("LF");
   arguments.push_back("WELCOME");
-  RunOptions options;
   options.workingDirectory = directory;
-  options.environment = environment;
   // Under the sanitizers: libfiu never frees what it keeps for its failure
   // points, and a leak report would start the symbolizer, a program of its
   // own, under the same failure points.
@@ -92,7 +99,7 @@ const std::string kDestination = repeated(kLineConverted, kLineCount);
 
 void skipWithoutFiuRun() {
   if (kFiuRun.empty()) {
-    GTEST_SKIP() << "fiu-run is not installed (Debian package fiu-utils)";
+    GTEST_SKIP() << TAGSHIFT_FIU_MISSING;
   }
 }
 
