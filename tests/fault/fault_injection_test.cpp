@@ -97,11 +97,10 @@ constexpr std::size_t kBuffersWrittenWhileConverting = 3;
 const std::string kSource = repeated(kLine, kLineCount);
 const std::string kDestination = repeated(kLineConverted, kLineCount);
 
-void skipWithoutFiuRun() {
-  if (kFiuRun.empty()) {
-    GTEST_SKIP() << TAGSHIFT_FIU_MISSING;
-  }
-}
+// What is missing when kFiuRun is empty. Each test skips itself: GTEST_SKIP
+// in a helper function would return from the helper only, and the test would
+// go on to fail.
+constexpr std::string_view kFiuMissing = TAGSHIFT_FIU_MISSING;
 
 // ---- Each operation with each cause.
 
@@ -276,7 +275,9 @@ std::optional<std::string> expectedDestination(Kept kept) {
 class InjectedFaults : public ::testing::TestWithParam<FaultCase>, public ProgramTest {};
 
 TEST_P(InjectedFaults, ReportTheirRunTimeErrorAndLoseNothing) {
-  skipWithoutFiuRun();
+  if (kFiuRun.empty()) {
+    GTEST_SKIP() << kFiuMissing;
+  }
   const FaultCase &testCase = GetParam();
   const OperationTraits traits = traitsOf(testCase.operation);
   put("WELCOME.ANS", kSource);
@@ -314,7 +315,9 @@ const TruncateCase kTruncateFailures[] = {
 class FailedEmptying : public ::testing::TestWithParam<TruncateCase>, public ProgramTest {};
 
 TEST_P(FailedEmptying, LeavesTheOldDestinationWhole) {
-  skipWithoutFiuRun();
+  if (kFiuRun.empty()) {
+    GTEST_SKIP() << kFiuMissing;
+  }
   constexpr std::string_view kOldDestination = "old destination\r\n";
   put("WELCOME.ANS", kSource);
   put("WELCOME.CVT", kOldDestination);
@@ -335,7 +338,9 @@ INSTANTIATE_TEST_SUITE_P(fault, FailedEmptying, ::testing::ValuesIn(kTruncateFai
 class OutOfMemory : public ::testing::Test, public ProgramTest {};
 
 TEST_F(OutOfMemory, WhileTheSourceIsOpenedIsOutOfStringSpace) {
-  skipWithoutFiuRun();
+  if (kFiuRun.empty()) {
+    GTEST_SKIP() << kFiuMissing;
+  }
   if (kUnderSanitizers) {
     GTEST_SKIP() << "AddressSanitizer's own malloc takes the place of libfiu's";
   }
@@ -366,7 +371,9 @@ const ShortTransferCase kShortTransfers[] = {
 class ShortTransfers : public ::testing::TestWithParam<ShortTransferCase>, public ProgramTest {};
 
 TEST_P(ShortTransfers, ConvertEveryByte) {
-  skipWithoutFiuRun();
+  if (kFiuRun.empty()) {
+    GTEST_SKIP() << kFiuMissing;
+  }
   put("WELCOME.ANS", kSource);
   const ProgramRun run = runWithFaults(directory(), {enableCommand(GetParam().point, 0)});
   EXPECT_TRUE(endedWith(run, kDone));
@@ -400,7 +407,9 @@ std::set<std::string> linePrefixes(std::size_t lines) {
 class ReadFailingMidway : public ::testing::TestWithParam<unsigned>, public ProgramTest {};
 
 TEST_P(ReadFailingMidway, KeepsTheLinesReadBeforeIt) {
-  skipWithoutFiuRun();
+  if (kFiuRun.empty()) {
+    GTEST_SKIP() << kFiuMissing;
+  }
   const std::string source = repeated(kLine, kLongSourceLines);
   put("WELCOME.ANS", source);
   const std::string command =
