@@ -1,4 +1,5 @@
-// The console: the text screen as the program sees it, in PC colours.
+// The console: the text screen as the program sees it, in PC colours. One
+// implementation per host: a terminal on POSIX, the Windows console.
 #pragma once
 
 #include <cstdint>
@@ -32,20 +33,21 @@ public:
   static constexpr PcColour kNormalForeground = PcColour::LightGrey;
   static constexpr PcColour kNormalBackground = PcColour::Black;
 
-  // Takes over the screen: standard output when it is a terminal; when it
-  // is not, texts go to standard output and clearing, colours and the
-  // cursor act on the controlling terminal, if there is one. The cursor is
-  // hidden and the bottom row kept out of scrolling until the console goes.
-  // In the terminal's foreground the terminal also stops echoing keys
-  // (they wait for the shell), and Ctrl-C or Ctrl-\ typed meanwhile no
+  // Takes over the screen: standard output when it is the screen; when it
+  // is not, texts go to standard output as they are, and clearing, colours
+  // and the cursor act on the screen (the controlling terminal, or the
+  // Windows console), if there is one. The cursor is hidden and the bottom
+  // row kept out of scrolling until the console goes.
+  // On POSIX, in the terminal's foreground the terminal also stops echoing
+  // keys (they wait for the shell), and Ctrl-C or Ctrl-\ typed meanwhile no
   // longer make it throw away output it has not shown yet. TERM and
   // NO_COLOR say which control sequences the terminal gets: none for a
   // dumb terminal, none for colours under NO_COLOR.
   Console();
   Console(const Console &) = delete;
   Console &operator=(const Console &) = delete;
-  // Gives the terminal back after the last text: cursor shown, the whole
-  // screen scrolling, the terminal's own colours, its modes as found.
+  // Gives the screen back after the last text: cursor shown, the whole
+  // screen scrolling, the screen's own colours, its modes as found.
   ~Console();
 
   // Blanks the screen in the current colours and homes the cursor.
@@ -67,22 +69,10 @@ public:
   // waits for one key press (with its whole escape sequence), without echo.
   void waitForKey();
 
-  // For the signal handlers; each is async-signal-safe and works from the
-  // background without being stopped for it.
-  //
-  // Gives the terminal back as at the end, before the program ends or
-  // stops by a signal.
-  static void giveBackTerminalFromSignal() noexcept;
-  // Takes the terminal again after a stop, but only in its foreground:
-  // from the background it is left to the shell.
-  static void takeBackTerminalFromSignal() noexcept;
-  // Keeps the bottom row out of scrolling at the terminal's new size.
-  static void followResizeFromSignal() noexcept;
-
 private:
-  void sendControl(std::string_view bytes) const;
-
-  bool ownsControlFd_ = false;
+  // Whether the console opened a device of its own for clearing, colours
+  // and the cursor (standard output being redirected), to close at the end.
+  bool ownsControlDevice_ = false;
 };
 
 } // namespace tagshift::runtime

@@ -150,6 +150,15 @@ std::string cp437GlyphsToUtf8(std::string_view bytes) {
   return toUtf8(bytes, cp437Glyph);
 }
 
+std::u16string cp437GlyphsToUtf16(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  for (const char byte : bytes) {
+    out += static_cast<char16_t>(cp437Glyph(static_cast<unsigned char>(byte)));
+  }
+  return out;
+}
+
 bool utf8ToCp437(std::string_view utf8, char substitute, std::string &out) {
   bool allMapped = true;
   std::size_t pos = 0;
@@ -164,6 +173,30 @@ bool utf8ToCp437(std::string_view utf8, char substitute, std::string &out) {
       out += static_cast<char>(byte);
     }
     pos += length == 0 ? 1 : length;
+  }
+  return allMapped;
+}
+
+bool utf16ToCp437(std::u16string_view utf16, char substitute, std::string &out) {
+  bool allMapped = true;
+  for (std::size_t pos = 0; pos < utf16.size(); ++pos) {
+    const char16_t unit = utf16[pos];
+    const bool highSurrogate = unit >= 0xD800 && unit <= 0xDBFF;
+    const bool pairFollows =
+        pos + 1 < utf16.size() && utf16[pos + 1] >= 0xDC00 && utf16[pos + 1] <= 0xDFFF;
+    // A pair is one character beyond the code page; a lone surrogate is
+    // no character at all.
+    if (highSurrogate && pairFollows) {
+      ++pos;
+    }
+    const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
+    const int byte = surrogate ? -1 : cp437ByteOf(unit);
+    if (byte < 0) {
+      out += substitute;
+      allMapped = false;
+    } else {
+      out += static_cast<char>(byte);
+    }
   }
   return allMapped;
 }

@@ -17,9 +17,17 @@ std::string cp437ToUtf8(std::string_view bytes);
 // can send controls to a terminal.
 std::string cp437GlyphsToUtf8(std::string_view bytes);
 
+// The same pictures in UTF-16, for the Windows console: every one of them
+// is a single UTF-16 unit.
+std::u16string cp437GlyphsToUtf16(std::string_view bytes);
+
 // UTF-8 to code page bytes. A character that the code page lacks, and every
 // byte that is not part of valid UTF-8, becomes `substitute`. Returns
 // whether every character could be mapped.
 bool utf8ToCp437(std::string_view utf8, char substitute, std::string &out);
+
+// UTF-16 to code page bytes, as utf8ToCp437 does it: a character that the
+// code page lacks, and a surrogate without its partner, becomes `substitute`.
+bool utf16ToCp437(std::u16string_view utf16, char substitute, std::string &out);
 
 } // namespace tagshift::runtime

@@ -1,5 +1,6 @@
-// DOS file names on the host's file system. The host's tree is drive C:,
-// the current drive; its current directory is the host's.
+// DOS file names on the host's file system. On POSIX the host's tree is
+// drive C:, the current drive, and its current directory is the host's; on
+// Windows the drives and their current directories are Windows' own.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,8 @@ inline constexpr std::size_t kMaxFullPathLength = 129;
 
 // A name after validation: its components upper-cased, "." and ".." resolved.
 struct DosPath {
+  // The drive letter named, upper-cased; '\0' for the current drive.
+  char drive = '\0';
   bool absolute = false;
   // How many ".." climb out of the current directory (relative names only).
   std::size_t parentSteps = 0;
@@ -21,15 +24,22 @@ struct DosPath {
   std::vector<std::string> components;
 };
 
+// The capital of a letter a to z; every other byte is left as it is.
+char dosUpperCase(char byte);
+
 // Validates a name as DOS does when a file is opened, raising 64 for a
-// malformed name and 68 for a drive other than C:.
+// malformed name and 68 for a drive the host does not have.
 DosPath parseDosName(std::string_view name);
 
-// The host path of a name, validated as parseDosName does. Each component
-// is matched case-insensitively against the existing entries; the last one
-// keeps the spelling given when nothing matches. Raises 68 when the current
-// directory cannot be read, 64 when ".." climbs above the root and 76 when a
-// directory on the way is missing.
+// Whether the host has the drive of this letter (A to Z): on POSIX only C:,
+// the host's tree; on Windows every drive that Windows has.
+bool hostHasDrive(char letter);
+
+// The host path of a name (UTF-8), validated as parseDosName does. Each
+// component is matched case-insensitively against the existing entries, the
+// host's own way; a missing last one keeps the spelling given. Raises 68
+// when the drive's current directory cannot be read, 64 when ".." climbs
+// above the root and 76 when a directory on the way is missing.
 std::string resolveDosName(std::string_view name);
 
 } // namespace tagshift::runtime

@@ -1,4 +1,5 @@
-// How the host's failure causes read as DOS run-time errors.
+// How the host's failure causes read as DOS run-time errors: one table per
+// host (posix/, windows/).
 #pragma once
 
 #include "runtime/run_time_error.h"
@@ -14,7 +15,7 @@ enum class FileOperation : std::uint8_t {
 };
 
 // Raises the run-time error that DOS reports for the operation failing with
-// this errno.
-[[noreturn]] void raiseHostError(FileOperation operation, int errnoValue, ErrorSite site);
+// this host error code: an errno on POSIX, a Win32 error code on Windows.
+[[noreturn]] void raiseHostError(FileOperation operation, int hostError, ErrorSite site);
 
 } // namespace tagshift::runtime

@@ -1,18 +1,12 @@
 #include "runtime/text_file.h"
 
 #include "runtime/byte_scan.h"
-#include "runtime/dos_name.h"
 #include "runtime/host_error.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tagshift::runtime {
 
@@ -26,70 +20,6 @@ constexpr char kNul = '\0';
 // The next byte that stops a run of ordinary line bytes.
 const char *findSpecial(const char *begin, const char *end) {
   return findFirstOf<kCarriageReturn, kNul, kEndOfText>(begin, end);
-}
-
-FileIdentity identityOf(const struct stat &status) {
-  return {status.st_dev, status.st_ino};
-}
-
-struct stat statusOf(int fd, FileOperation operation, ErrorSite site) {
-  struct stat status {};
-  if (fstat(fd, &status) != 0) {
-    raiseHostError(operation, errno, site);
-  }
-  return status;
-}
-
-// Another process's conflicting lock is a sharing violation. A file system
-// without locks is no violation.
-void lockOrRaise(int fd, int mode, ErrorSite site) {
-  int result = 0;
-  do {
-    result = flock(fd, mode | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0 && errno == EWOULDBLOCK) {
-    raiseRunTimeError(ErrorNumber::PermissionDenied, site);
-  }
-}
-
-// The descriptor, or -1 with errno set.
-int openFile(const std::string &path, int flags) {
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-int openOrRaise(const std::string &path, int flags, FileOperation operation, ErrorSite site) {
-  const int fd = openFile(path, flags);
-  if (fd < 0) {
-    raiseHostError(operation, errno, site);
-  }
-  return fd;
-}
-
-// An existing file is opened as it is, and only a missing one is created,
-// so that a file found write-protected is told from one this run made
-// (which the umask may leave without write permission).
-FileDescriptor openOrCreate(const std::string &path, bool &existed) {
-  const int fd = openFile(path, O_WRONLY);
-  existed = fd >= 0;
-  if (existed) {
-    return FileDescriptor(fd);
-  }
-  if (errno != ENOENT) {
-    raiseHostError(FileOperation::OpenDestination, errno, ErrorSite::OpenDestination);
-  }
-  return FileDescriptor(openOrRaise(path, O_WRONLY | O_CREAT, FileOperation::OpenDestination,
-                                    ErrorSite::OpenDestination));
-}
-
-// A mode that grants write permission to nobody is the read-only attribute
-// of DOS, which refuses the file to every writer; the superuser, whom the
-// permissions do not stop, must not replace it either.
-bool writeProtected(const struct stat &status) {
-  return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 } // namespace
@@ -173,85 +103,25 @@ void LineReader::readLine(std::string &line) {
   }
 }
 
-// ---- FileDescriptor
-
-FileDescriptor &FileDescriptor::operator=(FileDescriptor &&other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-FileDescriptor::~FileDescriptor() {
-  close();
-}
-
-int FileDescriptor::release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
-int FileDescriptor::close() {
-  if (fd_ < 0) {
-    return 0;
-  }
-  // On Linux the descriptor is gone even when close reports EINTR.
-  const int result = ::close(release());
-  return result == 0 || errno == EINTR ? 0 : errno;
-}
-
 // ---- InputTextFile
 
-InputTextFile::InputTextFile(std::string_view dosName) {
-  const std::string path = resolveDosName(dosName);
-  fd_ =
-      FileDescriptor(openOrRaise(path, O_RDONLY, FileOperation::OpenSource, ErrorSite::OpenSource));
-  const struct stat status = statusOf(fd_.get(), FileOperation::OpenSource, ErrorSite::OpenSource);
-  if (S_ISDIR(status.st_mode)) {
-    raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenSource);
-  }
-  identity_ = identityOf(status);
-  lockOrRaise(fd_.get(), LOCK_SH, ErrorSite::OpenSource);
-}
+InputTextFile::InputTextFile(std::string_view dosName)
+    : file_(openSourceFile(dosName, identity_)) {}
 
 std::size_t InputTextFile::readBlock(char *buffer, std::size_t capacity) {
-  ssize_t count = 0;
-  do {
-    count = ::read(fd_.get(), buffer, capacity);
-  } while (count < 0 && errno == EINTR);
-  if (count < 0) {
-    raiseHostError(FileOperation::Read, errno, ErrorSite::ReadSource);
-  }
-  return static_cast<std::size_t>(count);
+  return readFileBlock(file_, buffer, capacity);
 }
 
 void InputTextFile::close() {
-  if (const int error = fd_.close(); error != 0) {
+  if (const int error = file_.close(); error != 0) {
     raiseHostError(FileOperation::Read, error, ErrorSite::CloseSource);
   }
 }
 
 // ---- OutputTextFile
 
-OutputTextFile::OutputTextFile(std::string_view dosName, FileIdentity source) {
-  const std::string path = resolveDosName(dosName);
-  // Not cut on opening: the file may be the source under another name,
-  // write-protected or locked by another process, and must then stay as it
-  // is.
-  bool existed = false;
-  fd_ = openOrCreate(path, existed);
-  const struct stat status =
-      statusOf(fd_.get(), FileOperation::OpenDestination, ErrorSite::OpenDestination);
-  if (identityOf(status) == source || (existed && writeProtected(status))) {
-    raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenDestination);
-  }
-  lockOrRaise(fd_.get(), LOCK_EX, ErrorSite::OpenDestination);
-  if (S_ISREG(status.st_mode) && ftruncate(fd_.get(), 0) != 0) {
-    raiseHostError(FileOperation::Write, errno, ErrorSite::OpenDestination);
-  }
-}
+OutputTextFile::OutputTextFile(std::string_view dosName, FileIdentity source)
+    : file_(openDestinationFile(dosName, source)) {}
 
 OutputTextFile::~OutputTextFile() {
   // The run is already ending with its own message or report; a failure
@@ -260,7 +130,7 @@ OutputTextFile::~OutputTextFile() {
     writeBuffer();
   } catch (const RunTimeError &) {
   }
-  fd_.close();
+  file_.close();
 }
 
 void OutputTextFile::writeLine(std::string_view line) {
@@ -291,37 +161,38 @@ void OutputTextFile::put(std::string_view bytes) {
 }
 
 void OutputTextFile::writeBuffer() {
-  if (!fd_.isOpen()) {
+  if (!file_.isOpen()) {
     return;
   }
   std::size_t written = 0;
   while (written < used_) {
-    const ssize_t count = ::write(fd_.get(), buffer_.data() + written, used_ - written);
-    if (count < 0 && errno == EINTR) {
-      continue;
+    const BlockWrite result = writeFileBlock(file_, buffer_.data() + written, used_ - written);
+    if (result.error != 0) {
+      fail(result.error);
     }
-    if (count < 0) {
-      fail(errno);
+    // The system took nothing: the disk is full.
+    if (result.written == 0) {
+      fail(0);
     }
-    if (count == 0) {
-      fail(ENOSPC);
-    }
-    written += static_cast<std::size_t>(count);
+    written += result.written;
   }
   used_ = 0;
 }
 
-void OutputTextFile::fail(int errnoValue) {
+void OutputTextFile::fail(int hostError) {
   // Closed at once: the file keeps what the system took, and nothing more
   // is tried on it, not even at the stop.
   used_ = 0;
-  fd_.close();
-  raiseHostError(FileOperation::Write, errnoValue, ErrorSite::WriteDestination);
+  file_.close();
+  if (hostError == 0) {
+    raiseRunTimeError(ErrorNumber::DiskFull, ErrorSite::WriteDestination);
+  }
+  raiseHostError(FileOperation::Write, hostError, ErrorSite::WriteDestination);
 }
 
 void OutputTextFile::close() {
   writeBuffer();
-  if (const int error = fd_.close(); error != 0) {
+  if (const int error = file_.close(); error != 0) {
     raiseHostError(FileOperation::Close, error, ErrorSite::CloseDestination);
   }
 }

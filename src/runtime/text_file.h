@@ -2,11 +2,12 @@
 // time through a 512-byte buffer, written a line at a time through another.
 #pragma once
 
+#include "runtime/host_file.h"
+
 #include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace tagshift::runtime {
 
@@ -49,36 +50,7 @@ private:
   bool textEnded_ = false;
 };
 
-// An open file descriptor, closed when it goes.
-class FileDescriptor {
-public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor &&other) noexcept : fd_(other.release()) {}
-  FileDescriptor &operator=(FileDescriptor &&other) noexcept;
-  FileDescriptor(const FileDescriptor &) = delete;
-  FileDescriptor &operator=(const FileDescriptor &) = delete;
-  ~FileDescriptor();
-
-  int get() const { return fd_; }
-  bool isOpen() const { return fd_ >= 0; }
-  int release();
-  // Closes now; returns 0 or the errno of a failed close.
-  int close();
-
-private:
-  int fd_ = -1;
-};
-
-// Which file a descriptor has open: the same device and inode is the same
-// file, whatever names lead to it.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileIdentity &) const = default;
-};
-
-// The source: opened for sequential reading under a shared lock.
+// The source: opened for sequential reading, others allowed to read only.
 class InputTextFile : private ByteBlockSource {
 public:
   // Opens a DOS name; raises the run-time error of a failure.
@@ -94,18 +66,17 @@ public:
 private:
   std::size_t readBlock(char *buffer, std::size_t capacity) override;
 
-  FileDescriptor fd_;
-  FileIdentity identity_;
+  FileIdentity identity_; // set while file_ is opened, so it comes first
+  HostFile file_;
   LineReader reader_{*this};
 };
 
-// The destination: opened for sequential writing under an exclusive lock,
-// emptied, and written through a 512-byte buffer.
+// The destination: opened for sequential writing with no sharing, emptied,
+// and written through a 512-byte buffer.
 class OutputTextFile {
 public:
   // Opens a DOS name; refuses a file that is `source` itself, or an existing
-  // file whose mode lets nobody write it (75), before anything is cut or
-  // written.
+  // file that nobody may write (75), before anything is cut or written.
   OutputTextFile(std::string_view dosName, FileIdentity source);
   OutputTextFile(const OutputTextFile &) = delete;
   OutputTextFile &operator=(const OutputTextFile &) = delete;
@@ -120,9 +91,9 @@ public:
 private:
   void put(std::string_view bytes);
   void writeBuffer();
-  [[noreturn]] void fail(int errnoValue);
+  [[noreturn]] void fail(int hostError);
 
-  FileDescriptor fd_;
+  HostFile file_;
   std::array<char, kFileBufferSize> buffer_{};
   std::size_t used_ = 0;
 };

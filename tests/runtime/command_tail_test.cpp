@@ -19,7 +19,7 @@ TEST(CommandTail, JoinsArgumentsWithSingleBlanks) {
 }
 
 TEST(CommandTail, DecodesUtf8IntoCodePage437) {
-  EXPECT_EQ(tailOf({"lf", "m\xc3\xbcll"}), "lf m\x81ll"); // "müll" is four characters
+  EXPECT_EQ(tailOf({"lf", "m\xc3\xbcll"}), "lf m\x81ll");      // "müll" is four characters
   EXPECT_EQ(tailOf({"\xe2\x95\x94\xe2\x96\x88"}), "\xc9\xdb"); // line art
 }
 
@@ -31,7 +31,7 @@ TEST(CommandTail, CharactersTheCodePageLacksBecomeAByteNoNameMayHold) {
   EXPECT_EQ(tailOf({"a\xff"
                     "b"}),
             "a\x1a"
-            "b"); // not UTF-8
+            "b");                              // not UTF-8
   EXPECT_EQ(tailOf({"\xc3"}), "\x1a");         // cut short
   EXPECT_EQ(tailOf({"\xc0\x80"}), "\x1a\x1a"); // overlong NUL
 }
@@ -39,6 +39,39 @@ TEST(CommandTail, CharactersTheCodePageLacksBecomeAByteNoNameMayHold) {
 TEST(CommandTail, HoldsAtMost126Characters) {
   const std::string argument(200, 'x');
   EXPECT_EQ(tailOf({"LF", argument.c_str()}), "LF " + std::string(123, 'x'));
+}
+
+// Windows hands over the command line as typed, the program's own name
+// first: what follows the name is the tail, the blank before it included.
+TEST(CommandTailFromCommandLine, IsWhatFollowsTheProgramsName) {
+  struct Case {
+    std::u16string commandLine;
+    std::string tail;
+  } const cases[] = {
+      {u"tagshift", ""},
+      {u"tagshift LF WELCOME", " LF WELCOME"},
+      {u"tagshift   lf  x ", "   lf  x "},                  // blanks as typed
+      {u"tagshift\tLF X", "\tLF X"},                        // a tab ends the name too
+      {u"\"C:\\Board Tools\\tagshift.exe\" LF X", " LF X"}, // quotes hold the blank
+      {u"C:\\Tools\\\"my tools\"\\tagshift LF X", " LF X"},
+      {u"tagshift LF \"A B\"", " LF \"A B\""}, // no quote processing in the tail
+      {u"tagshift \"\"", " \"\""},
+      {u"\"tagshift LF X", ""}, // an open quote takes the rest
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(commandTailFromCommandLine(c.commandLine), c.tail);
+  }
+}
+
+TEST(CommandTailFromCommandLine, DecodesUtf16AsTheArgumentsAreDecoded) {
+  EXPECT_EQ(commandTailFromCommandLine(u"t lf m\u00fcll"), " lf m\x81ll");
+  EXPECT_EQ(commandTailFromCommandLine(u"t \u2554\u2588"), " \xc9\xdb");
+  EXPECT_EQ(commandTailFromCommandLine(u"t a\u20acb"), " a\x1a"
+                                                       "b");       // the euro sign
+  EXPECT_EQ(commandTailFromCommandLine(u"t \U0001F600"), " \x1a"); // one character, two units
+  EXPECT_EQ(commandTailFromCommandLine(u"t \xd800x"), " \x1ax");   // a lone surrogate
+  const std::u16string longLine = u"t LF " + std::u16string(200, u'x');
+  EXPECT_EQ(commandTailFromCommandLine(longLine), " LF " + std::string(122, 'x'));
 }
 
 } // namespace

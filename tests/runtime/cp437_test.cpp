@@ -24,5 +24,20 @@ TEST(Cp437, ControlBytesShowAsGlyphsNeverAsControls) {
   EXPECT_EQ(cp437GlyphsToUtf8("A\xc9\xcd\xbb"), "A╔═╗");
 }
 
+// The Windows console gets the same pictures as a terminal, one UTF-16
+// unit each.
+TEST(Cp437, Utf16GlyphsAreTheUtf8GlyphsOfEveryByte) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string one(1, static_cast<char>(byte));
+    const std::u16string glyph = cp437GlyphsToUtf16(one);
+    ASSERT_EQ(glyph.size(), 1U) << byte;
+    std::string back;
+    utf16ToCp437(glyph, '?', back);
+    std::string fromUtf8;
+    utf8ToCp437(cp437GlyphsToUtf8(one), '?', fromUtf8);
+    EXPECT_EQ(back, fromUtf8) << byte;
+  }
+}
+
 } // namespace
 } // namespace tagshift::runtime

@@ -1,6 +1,7 @@
 #include "runtime/console.h"
 
 #include "runtime/cp437.h"
+#include "runtime/posix/terminal_hand_over.h"
 #include "runtime/terminal_codes.h"
 
 #include <cerrno>
@@ -300,6 +301,11 @@ bool startsSequence(char byte) {
   return byte == kEscape || static_cast<unsigned char>(byte) >= 0xC0;
 }
 
+void sendControl(std::string_view bytes) {
+  const WritingHeld held;
+  writeControl(bytes);
+}
+
 } // namespace
 
 Console::Console() {
@@ -307,7 +313,7 @@ Console::Console() {
   int controlFd = kStandardOutput;
   if (!textIsTerminal) {
     controlFd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    ownsControlFd_ = controlFd >= 0;
+    ownsControlDevice_ = controlFd >= 0;
   }
   if (controlFd < 0) {
     return;
@@ -338,14 +344,9 @@ Console::~Console() {
   const int controlFd = gHold.controlFd;
   giveBackTerminal();
   gHold.controlFd = -1;
-  if (ownsControlFd_) {
+  if (ownsControlDevice_) {
     ::close(controlFd);
   }
-}
-
-void Console::sendControl(std::string_view bytes) const {
-  const WritingHeld held;
-  writeControl(bytes);
 }
 
 void Console::clear() {
@@ -408,13 +409,17 @@ void Console::waitForKey() {
   endKeyWait();
 }
 
-void Console::giveBackTerminalFromSignal() noexcept {
+} // namespace tagshift::runtime
+
+namespace tagshift::runtime::posix {
+
+void giveBackTerminalFromSignal() noexcept {
   const int savedErrno = errno;
   giveBackTerminal();
   errno = savedErrno;
 }
 
-void Console::takeBackTerminalFromSignal() noexcept {
+void takeBackTerminalFromSignal() noexcept {
   const int savedErrno = errno;
   if (gHold.controlFd >= 0 && inForeground(gHold.controlFd)) {
     takeModes();
@@ -424,7 +429,7 @@ void Console::takeBackTerminalFromSignal() noexcept {
   errno = savedErrno;
 }
 
-void Console::followResizeFromSignal() noexcept {
+void followResizeFromSignal() noexcept {
   const int savedErrno = errno;
   if (gHold.controlFd >= 0 && gHold.screenTaken != 0 && gHold.controls != 0 &&
       gHold.textIsTerminal != 0) {
@@ -435,4 +440,4 @@ void Console::followResizeFromSignal() noexcept {
   errno = savedErrno;
 }
 
-} // namespace tagshift::runtime
+} // namespace tagshift::runtime::posix

@@ -1,8 +1,9 @@
 #include "runtime/session.h"
 
-#include "runtime/console.h"
+#include "runtime/posix/terminal_hand_over.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <initializer_list>
 #include <unistd.h>
@@ -10,6 +11,10 @@
 namespace tagshift::runtime {
 
 namespace {
+
+// Ctrl-C and Ctrl-\ as the run found them, put back at its end.
+struct sigaction gInterruptAction {};
+struct sigaction gQuitAction {};
 
 constexpr int kHandledSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH, SIGTERM, SIGHUP};
 
@@ -24,7 +29,7 @@ void ignore(int signalNumber, struct sigaction *previous) {
 // have: the handler is reset on entry and the signal stays blocked until the
 // handler returns.
 void endBySignal(int signalNumber) {
-  Console::giveBackTerminalFromSignal();
+  posix::giveBackTerminalFromSignal();
   raise(signalNumber);
 }
 
@@ -33,7 +38,7 @@ void endBySignal(int signalNumber) {
 // so it does too when the stop was not allowed (an orphaned process group).
 void stopBySignal(int signalNumber) {
   const int savedErrno = errno;
-  Console::giveBackTerminalFromSignal();
+  posix::giveBackTerminalFromSignal();
   struct sigaction defaultAction {};
   struct sigaction ours {};
   defaultAction.sa_handler = SIG_DFL;
@@ -47,16 +52,16 @@ void stopBySignal(int signalNumber) {
   sigprocmask(SIG_UNBLOCK, &stopSignal, &handlerMask); // stops here
   sigprocmask(SIG_SETMASK, &handlerMask, nullptr);
   sigaction(signalNumber, &ours, nullptr);
-  Console::takeBackTerminalFromSignal();
+  posix::takeBackTerminalFromSignal();
   errno = savedErrno;
 }
 
 void goOn(int /*signalNumber*/) {
-  Console::takeBackTerminalFromSignal();
+  posix::takeBackTerminalFromSignal();
 }
 
 void followResize(int /*signalNumber*/) {
-  Console::followResizeFromSignal();
+  posix::followResizeFromSignal();
 }
 
 // No handler runs inside another: each of them holds all of these.
@@ -97,8 +102,8 @@ void keepStandardDescriptorsTaken() {
 
 Session::Session() {
   keepStandardDescriptorsTaken();
-  ignore(SIGINT, &interruptAction_);
-  ignore(SIGQUIT, &quitAction_);
+  ignore(SIGINT, &gInterruptAction);
+  ignore(SIGQUIT, &gQuitAction);
   ignore(SIGPIPE, nullptr);
   ignore(SIGXFSZ, nullptr);
   handleUnlessIgnored(SIGTERM, endBySignal, SA_RESETHAND);
@@ -112,8 +117,8 @@ Session::Session() {
 }
 
 Session::~Session() {
-  sigaction(SIGINT, &interruptAction_, nullptr);
-  sigaction(SIGQUIT, &quitAction_, nullptr);
+  sigaction(SIGINT, &gInterruptAction, nullptr);
+  sigaction(SIGQUIT, &gQuitAction, nullptr);
 }
 
 } // namespace tagshift::runtime

@@ -105,8 +105,8 @@ ErrorNumber errorNumberFor(FileOperation operation, int errnoValue) {
 
 } // namespace
 
-void raiseHostError(FileOperation operation, int errnoValue, ErrorSite site) {
-  raiseRunTimeError(errorNumberFor(operation, errnoValue), site);
+void raiseHostError(FileOperation operation, int hostError, ErrorSite site) {
+  raiseRunTimeError(errorNumberFor(operation, hostError), site);
 }
 
 } // namespace tagshift::runtime

@@ -1,0 +1,78 @@
+// The host's file services under the text files: opening by DOS name with
+// DOS's sharing rules, block reads and writes, closing. Each host has its
+// own implementation (posix/, windows/); a refusal raises its run-time error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace tagshift::runtime {
+
+// An open file of the host, closed when it goes: a descriptor on POSIX, a
+// HANDLE on Windows. -1 is no file on both (it is INVALID_HANDLE_VALUE).
+class HostFile {
+public:
+  using Native = std::intptr_t;
+  static constexpr Native kNoFile = -1;
+
+  HostFile() = default;
+  explicit HostFile(Native native) : native_(native) {}
+  HostFile(HostFile &&other) noexcept : native_(other.release()) {}
+  HostFile &operator=(HostFile &&other) noexcept {
+    if (this != &other) {
+      close();
+      native_ = other.release();
+    }
+    return *this;
+  }
+  HostFile(const HostFile &) = delete;
+  HostFile &operator=(const HostFile &) = delete;
+  ~HostFile() { close(); }
+
+  Native get() const { return native_; }
+  bool isOpen() const { return native_ != kNoFile; }
+  Native release() {
+    const Native native = native_;
+    native_ = kNoFile;
+    return native;
+  }
+  // Closes now; returns 0 or the host's error code of a failed close.
+  int close();
+
+private:
+  Native native_ = kNoFile;
+};
+
+// Which file is open, whatever name led to it: the same volume and file
+// number is the same file.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity &) const = default;
+};
+
+// Opens the source for reading; others may go on reading it, but a file
+// that another program writes is refused (70). Refuses a directory (75).
+HostFile openSourceFile(std::string_view dosName, FileIdentity &identity);
+
+// Opens the destination for writing, creating a missing file, and holds it
+// alone: another program that has it open is refused (70). A file that is
+// `source` under another name, or an existing file that nobody may write,
+// is refused (75) before anything is cut; otherwise the file is emptied
+// once it is held.
+HostFile openDestinationFile(std::string_view dosName, FileIdentity source);
+
+// Reads at most `capacity` bytes; 0 means the physical end.
+std::size_t readFileBlock(const HostFile &file, char *buffer, std::size_t capacity);
+
+// What a write achieved: `error` is the host's error code of a refused
+// write, else 0, and then `written` may be short of the count asked for
+// when the disk is full.
+struct BlockWrite {
+  std::size_t written = 0;
+  int error = 0;
+};
+BlockWrite writeFileBlock(const HostFile &file, const char *bytes, std::size_t count);
+
+} // namespace tagshift::runtime

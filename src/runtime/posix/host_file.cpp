@@ -1,0 +1,154 @@
+// The file services on POSIX: DOS's sharing modes as flock locks, its
+// read-only attribute as a mode that grants write permission to nobody.
+#include "runtime/host_file.h"
+
+#include "runtime/dos_name.h"
+#include "runtime/host_error.h"
+#include "runtime/run_time_error.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tagshift::runtime {
+
+namespace {
+
+int descriptorOf(const HostFile &file) {
+  return static_cast<int>(file.get());
+}
+
+FileIdentity identityOf(const struct stat &status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+struct stat statusOf(int fd, FileOperation operation, ErrorSite site) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    raiseHostError(operation, errno, site);
+  }
+  return status;
+}
+
+// Another process's conflicting lock is a sharing violation. A file system
+// without locks is no violation.
+void lockOrRaise(int fd, int mode, ErrorSite site) {
+  int result = 0;
+  do {
+    result = flock(fd, mode | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0 && errno == EWOULDBLOCK) {
+    raiseRunTimeError(ErrorNumber::PermissionDenied, site);
+  }
+}
+
+// The descriptor, or -1 with errno set.
+int openFile(const std::string &path, int flags) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int openOrRaise(const std::string &path, int flags, FileOperation operation, ErrorSite site) {
+  const int fd = openFile(path, flags);
+  if (fd < 0) {
+    raiseHostError(operation, errno, site);
+  }
+  return fd;
+}
+
+// An existing file is opened as it is, and only a missing one is created,
+// so that a file found write-protected is told from one this run made
+// (which the umask may leave without write permission).
+HostFile openOrCreate(const std::string &path, bool &existed) {
+  const int fd = openFile(path, O_WRONLY);
+  existed = fd >= 0;
+  if (existed) {
+    return HostFile(fd);
+  }
+  if (errno != ENOENT) {
+    raiseHostError(FileOperation::OpenDestination, errno, ErrorSite::OpenDestination);
+  }
+  return HostFile(openOrRaise(path, O_WRONLY | O_CREAT, FileOperation::OpenDestination,
+                              ErrorSite::OpenDestination));
+}
+
+// A mode that grants write permission to nobody is the read-only attribute
+// of DOS, which refuses the file to every writer; the superuser, whom the
+// permissions do not stop, must not replace it either.
+bool writeProtected(const struct stat &status) {
+  return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
+
+int HostFile::close() {
+  if (!isOpen()) {
+    return 0;
+  }
+  // On Linux the descriptor is gone even when close reports EINTR.
+  const int result = ::close(static_cast<int>(release()));
+  return result == 0 || errno == EINTR ? 0 : errno;
+}
+
+HostFile openSourceFile(std::string_view dosName, FileIdentity &identity) {
+  const std::string path = resolveDosName(dosName);
+  HostFile file(openOrRaise(path, O_RDONLY, FileOperation::OpenSource, ErrorSite::OpenSource));
+  const int fd = descriptorOf(file);
+  const struct stat status = statusOf(fd, FileOperation::OpenSource, ErrorSite::OpenSource);
+  if (S_ISDIR(status.st_mode)) {
+    raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenSource);
+  }
+  identity = identityOf(status);
+  lockOrRaise(fd, LOCK_SH, ErrorSite::OpenSource);
+  return file;
+}
+
+HostFile openDestinationFile(std::string_view dosName, FileIdentity source) {
+  const std::string path = resolveDosName(dosName);
+  // Not cut on opening: the file may be the source under another name,
+  // write-protected or locked by another process, and must then stay as it
+  // is.
+  bool existed = false;
+  HostFile file = openOrCreate(path, existed);
+  const int fd = descriptorOf(file);
+  const struct stat status =
+      statusOf(fd, FileOperation::OpenDestination, ErrorSite::OpenDestination);
+  if (identityOf(status) == source || (existed && writeProtected(status))) {
+    raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenDestination);
+  }
+  lockOrRaise(fd, LOCK_EX, ErrorSite::OpenDestination);
+  if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) {
+    raiseHostError(FileOperation::Write, errno, ErrorSite::OpenDestination);
+  }
+  return file;
+}
+
+std::size_t readFileBlock(const HostFile &file, char *buffer, std::size_t capacity) {
+  ssize_t count = 0;
+  do {
+    count = ::read(descriptorOf(file), buffer, capacity);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) {
+    raiseHostError(FileOperation::Read, errno, ErrorSite::ReadSource);
+  }
+  return static_cast<std::size_t>(count);
+}
+
+BlockWrite writeFileBlock(const HostFile &file, const char *bytes, std::size_t count) {
+  ssize_t written = 0;
+  do {
+    written = ::write(descriptorOf(file), bytes, count);
+  } while (written < 0 && errno == EINTR);
+  if (written < 0) {
+    return {0, errno};
+  }
+  return {static_cast<std::size_t>(written), 0};
+}
+
+} // namespace tagshift::runtime
