@@ -1,35 +1,324 @@
-// Placeholder until Windows' drives are taken as they are: names are
-// passed to Windows relative to its current directory.
+// DOS names on Windows: the drives, each drive's current directory and the
+// matching of names (without regard to case) are Windows' own. A name is
+// made a full path here as DOS made it one, and then handed to Windows in
+// the form that it takes as it stands, so that CON.ANS or AUX.CVT is a file
+// here as it is on Linux, never a device.
 #include "runtime/dos_name.h"
 
 #include "runtime/cp437.h"
+#include "runtime/run_time_error.h"
+#include "runtime/windows/host_path.h"
+
+#include <vector>
+#include <windows.h>
 
 namespace tagshift::runtime {
 
+namespace windows {
+
+namespace {
+
+constexpr std::u16string_view kVerbatimPrefix = u"\\\\?\\";
+constexpr std::u16string_view kVerbatimSharePrefix = u"\\\\?\\UNC\\";
+constexpr std::u16string_view kSharePrefix = u"\\\\";
+
+// A full path as its root, "C:" or "server\share", and the names below it.
+struct SplitPath {
+  bool share = false;
+  std::u16string root;
+  std::vector<std::u16string> components;
+};
+
+bool isPathSeparator(char16_t unit) {
+  return unit == u'\\' || unit == u'/';
+}
+
+bool isDriveLetter(char16_t unit) {
+  return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z');
+}
+
+std::vector<std::u16string> splitComponents(std::u16string_view text) {
+  std::vector<std::u16string> components;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && !isPathSeparator(text[end])) {
+      ++end;
+    }
+    if (end > start) {
+      components.emplace_back(text.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return components;
+}
+
+[[noreturn]] void raiseResolveError(ErrorNumber number) {
+  raiseRunTimeError(number, ErrorSite::ResolveName);
+}
+
+SplitPath splitSharePath(std::u16string_view path) {
+  SplitPath split;
+  split.share = true;
+  split.components = splitComponents(path);
+  if (split.components.size() < 2) {
+    raiseResolveError(ErrorNumber::DeviceUnavailable);
+  }
+  split.root = split.components[0] + u'\\' + split.components[1];
+  split.components.erase(split.components.begin(), split.components.begin() + 2);
+  return split;
+}
+
+SplitPath splitDrivePath(std::u16string_view path) {
+  const bool driveRoot = path.size() >= 2 && isDriveLetter(path[0]) && path[1] == u':' &&
+                         (path.size() == 2 || isPathSeparator(path[2]));
+  if (!driveRoot) {
+    raiseResolveError(ErrorNumber::DeviceUnavailable);
+  }
+  SplitPath split;
+  split.root = path.substr(0, 2);
+  split.components = splitComponents(path.substr(2));
+  return split;
+}
+
+// A directory's full path as Windows gives it, with or without \\?\.
+SplitPath splitFullPath(std::u16string_view path) {
+  if (path.starts_with(kVerbatimSharePrefix)) {
+    return splitSharePath(path.substr(kVerbatimSharePrefix.size()));
+  }
+  if (path.starts_with(kVerbatimPrefix)) {
+    return splitDrivePath(path.substr(kVerbatimPrefix.size()));
+  }
+  if (path.size() >= 2 && isPathSeparator(path[0]) && isPathSeparator(path[1])) {
+    return splitSharePath(path.substr(kSharePrefix.size()));
+  }
+  return splitDrivePath(path);
+}
+
+std::u16string verbatimPath(const SplitPath &split) {
+  std::u16string path(split.share ? kVerbatimSharePrefix : kVerbatimPrefix);
+  path += split.root;
+  for (const std::u16string &component : split.components) {
+    path += u'\\';
+    path += component;
+  }
+  if (split.components.empty()) {
+    path += u'\\';
+  }
+  return path;
+}
+
+// The directory the name's own components go below: the start directory,
+// or its root for an absolute name, less the steps that ".." climbs.
+SplitPath baseOf(const DosPath &path, std::u16string_view startDirectory) {
+  SplitPath base = splitFullPath(startDirectory);
+  if (path.absolute) {
+    base.components.clear();
+  }
+  if (path.parentSteps > base.components.size()) {
+    raiseResolveError(ErrorNumber::BadFileName);
+  }
+  base.components.resize(base.components.size() - path.parentSteps);
+  return base;
+}
+
+std::u16string hostComponent(std::string_view dosComponent) {
+  return hostPathFromUtf8(cp437ToUtf8(dosComponent));
+}
+
+void appendUtf8(std::string &out, char32_t character) {
+  if (character < 0x80) {
+    out += static_cast<char>(character);
+  } else if (character < 0x800) {
+    out += static_cast<char>(0xC0 | (character >> 6));
+    out += static_cast<char>(0x80 | (character & 0x3F));
+  } else if (character < 0x10000) {
+    out += static_cast<char>(0xE0 | (character >> 12));
+    out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (character & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (character >> 18));
+    out += static_cast<char>(0x80 | ((character >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (character & 0x3F));
+  }
+}
+
+bool isHighSurrogate(char32_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(char32_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+void appendUtf16(std::u16string &out, char32_t character) {
+  if (character < 0x10000) {
+    out += static_cast<char16_t>(character);
+    return;
+  }
+  out += static_cast<char16_t>(0xD800 + ((character - 0x10000) >> 10));
+  out += static_cast<char16_t>(0xDC00 + ((character - 0x10000) & 0x3FF));
+}
+
+// One character of UTF-8 (a lone surrogate's three bytes included) at `pos`;
+// its length, or 0 for bytes that are no such character.
+std::size_t decodeUtf8(std::string_view text, std::size_t pos, char32_t &character) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) {
+    character = lead;
+    return 1;
+  }
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || pos + length > text.size()) {
+    return 0;
+  }
+  char32_t value = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[pos + i]);
+    if ((next & 0xC0) != 0x80) {
+      return 0;
+    }
+    value = (value << 6) | (next & 0x3F);
+  }
+  character = value;
+  return length;
+}
+
+std::u16string currentDirectory() {
+  std::u16string directory;
+  for (;;) {
+    const DWORD needed = GetCurrentDirectoryW(0, nullptr);
+    if (needed == 0) {
+      raiseResolveError(ErrorNumber::DeviceUnavailable);
+    }
+    directory.resize(needed);
+    const DWORD length = GetCurrentDirectoryW(needed, reinterpret_cast<LPWSTR>(directory.data()));
+    if (length == 0) {
+      raiseResolveError(ErrorNumber::DeviceUnavailable);
+    }
+    if (length < needed) {
+      directory.resize(length);
+      return directory;
+    }
+  }
+}
+
+// The current directory that Windows keeps for a drive: the process's own
+// for its current drive, else the one the command processor left for it
+// (the "=X:" variable), else the drive's root.
+std::u16string currentDirectoryOfDrive(char drive) {
+  const char16_t driveName[] = {static_cast<char16_t>(drive), u':', u'\0'};
+  const auto *name = reinterpret_cast<LPCWSTR>(driveName);
+  std::u16string directory;
+  for (;;) {
+    const DWORD needed = GetFullPathNameW(name, 0, nullptr, nullptr);
+    if (needed == 0) {
+      raiseResolveError(ErrorNumber::DeviceUnavailable);
+    }
+    directory.resize(needed);
+    const DWORD length =
+        GetFullPathNameW(name, needed, reinterpret_cast<LPWSTR>(directory.data()), nullptr);
+    if (length == 0) {
+      raiseResolveError(ErrorNumber::DeviceUnavailable);
+    }
+    if (length < needed) {
+      directory.resize(length);
+      return directory;
+    }
+  }
+}
+
+// The directory a name is taken from. Only its root counts for an absolute
+// name, so a drive's current directory is asked for only when it is used.
+std::u16string startDirectoryOf(const DosPath &path) {
+  if (path.absolute && path.drive != '\0') {
+    return {static_cast<char16_t>(path.drive), u':', u'\\'};
+  }
+  if (path.drive == '\0') {
+    return currentDirectory();
+  }
+  return currentDirectoryOfDrive(path.drive);
+}
+
+// Raises `missing` when the path is no directory or does not exist. Any
+// other failure to look is left to the open that follows, which reports it
+// with the operation's own number.
+void requireDirectory(const std::u16string &path, ErrorNumber missing) {
+  const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(path.c_str()));
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      raiseResolveError(missing);
+    }
+    return;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) {
+    raiseResolveError(missing);
+  }
+}
+
+} // namespace
+
+std::string utf8FromHostPath(std::u16string_view path) {
+  std::string utf8;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    char32_t character = path[i];
+    if (isHighSurrogate(character) && i + 1 < path.size() && isLowSurrogate(path[i + 1])) {
+      character = 0x10000 + ((character - 0xD800) << 10) + (path[i + 1] - 0xDC00);
+      ++i;
+    }
+    appendUtf8(utf8, character);
+  }
+  return utf8;
+}
+
+std::u16string hostPathFromUtf8(std::string_view path) {
+  constexpr char32_t kReplacement = 0xFFFD;
+  std::u16string wide;
+  std::size_t pos = 0;
+  while (pos < path.size()) {
+    char32_t character = kReplacement;
+    const std::size_t length = decodeUtf8(path, pos, character);
+    appendUtf16(wide, length == 0 ? kReplacement : character);
+    pos += length == 0 ? 1 : length;
+  }
+  return wide;
+}
+
+std::u16string fullHostPath(const DosPath &path, std::u16string_view startDirectory) {
+  SplitPath full = baseOf(path, startDirectory);
+  for (const std::string &component : path.components) {
+    full.components.push_back(hostComponent(component));
+  }
+  return verbatimPath(full);
+}
+
+} // namespace windows
+
 bool hostHasDrive(char letter) {
-  return letter == 'C' || letter == 'Z';
+  if (letter < 'A' || letter > 'Z') {
+    return false;
+  }
+  return ((GetLogicalDrives() >> (letter - 'A')) & 1U) != 0;
 }
 
 std::string resolveDosName(std::string_view name) {
+  using namespace windows;
   const DosPath path = parseDosName(name);
-  std::string host;
-  if (path.drive != '\0') {
-    host += path.drive;
-    host += ':';
+  const std::u16string start = startDirectoryOf(path);
+  if (!path.absolute) {
+    // A drive whose current directory is gone cannot be read.
+    requireDirectory(verbatimPath(splitFullPath(start)), ErrorNumber::DeviceUnavailable);
   }
-  if (path.absolute) {
-    host += '\\';
-  }
-  for (std::size_t step = 0; step < path.parentSteps; ++step) {
-    host += "..\\";
-  }
+  SplitPath full = baseOf(path, start);
   for (std::size_t i = 0; i < path.components.size(); ++i) {
     if (i > 0) {
-      host += '\\';
+      requireDirectory(verbatimPath(full), ErrorNumber::PathNotFound);
     }
-    host += cp437ToUtf8(path.components[i]);
+    full.components.push_back(hostComponent(path.components[i]));
   }
-  return host;
+  return utf8FromHostPath(verbatimPath(full));
 }
 
 } // namespace tagshift::runtime

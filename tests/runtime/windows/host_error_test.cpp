@@ -1,0 +1,116 @@
+#include "runtime/host_error.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+namespace tagshift::runtime {
+namespace {
+
+using Op = FileOperation;
+
+constexpr DWORD kDiskQuotaExceeded = 1295; // a storage quota, not in mingw-w64's headers
+
+struct HostErrorCase {
+  FileOperation operation;
+  DWORD code; // the Win32 error
+  int number; // the run-time error
+};
+
+// The causes Windows gives, by the operation that meets them.
+constexpr HostErrorCase kCases[] = {
+    // Hardware failures, a write-protected disk and another program's share
+    // mode or lock read the same for every operation.
+    {Op::OpenSource, ERROR_NOT_READY, 71},
+    {Op::Write, ERROR_NO_MEDIA_IN_DRIVE, 71},
+    {Op::OpenDestination, ERROR_NOT_DOS_DISK, 72},
+    {Op::Read, ERROR_UNRECOGNIZED_MEDIA, 72},
+    {Op::OpenSource, ERROR_INVALID_DRIVE, 68},
+    {Op::Read, ERROR_BAD_UNIT, 68},
+    {Op::Close, ERROR_DEV_NOT_EXIST, 68},
+    {Op::OpenDestination, ERROR_WRITE_PROTECT, 70},
+    {Op::Write, ERROR_WRITE_PROTECT, 70},
+    {Op::OpenSource, ERROR_SHARING_VIOLATION, 70},
+    {Op::OpenDestination, ERROR_SHARING_VIOLATION, 70},
+    {Op::Read, ERROR_LOCK_VIOLATION, 70},
+    {Op::Write, ERROR_LOCK_VIOLATION, 70},
+    {Op::OpenSource, ERROR_WRITE_FAULT, 25},
+    {Op::Write, ERROR_WRITE_FAULT, 25},
+    {Op::OpenSource, ERROR_READ_FAULT, 57},
+    {Op::Read, ERROR_READ_FAULT, 57},
+    {Op::OpenDestination, ERROR_GEN_FAILURE, 57},
+    {Op::Read, ERROR_CRC, 57},
+    {Op::Write, ERROR_SECTOR_NOT_FOUND, 57},
+    // Opening the source: what is not a missing directory, a refusal or a
+    // hardware failure is a file not found.
+    {Op::OpenSource, ERROR_FILE_NOT_FOUND, 53},
+    {Op::OpenSource, ERROR_PATH_NOT_FOUND, 76},
+    {Op::OpenSource, ERROR_DIRECTORY, 76},
+    {Op::OpenSource, ERROR_BAD_NETPATH, 76},
+    {Op::OpenSource, ERROR_ACCESS_DENIED, 75},
+    {Op::OpenSource, ERROR_PRIVILEGE_NOT_HELD, 75},
+    {Op::OpenSource, ERROR_TOO_MANY_OPEN_FILES, 53},
+    {Op::OpenSource, ERROR_INVALID_NAME, 53},
+    {Op::OpenSource, ERROR_BAD_PATHNAME, 53},
+    {Op::OpenSource, ERROR_FILENAME_EXCED_RANGE, 53},
+    {Op::OpenSource, ERROR_NOT_ENOUGH_MEMORY, 53},
+    {Op::OpenSource, ERROR_IO_DEVICE, 57},
+    // Opening the destination: what is not a missing directory, a refusal
+    // or a hardware failure is a file that cannot be made.
+    {Op::OpenDestination, ERROR_PATH_NOT_FOUND, 76},
+    {Op::OpenDestination, ERROR_FILE_NOT_FOUND, 76},
+    {Op::OpenDestination, ERROR_DIRECTORY, 76},
+    {Op::OpenDestination, ERROR_BAD_NET_NAME, 76},
+    {Op::OpenDestination, ERROR_ACCESS_DENIED, 75},
+    {Op::OpenDestination, ERROR_NETWORK_ACCESS_DENIED, 75},
+    {Op::OpenDestination, ERROR_CANNOT_MAKE, 67},
+    {Op::OpenDestination, ERROR_DISK_FULL, 67},
+    {Op::OpenDestination, ERROR_HANDLE_DISK_FULL, 67},
+    {Op::OpenDestination, kDiskQuotaExceeded, 67},
+    {Op::OpenDestination, ERROR_TOO_MANY_OPEN_FILES, 67},
+    {Op::OpenDestination, ERROR_INVALID_NAME, 67},
+    {Op::OpenDestination, ERROR_FILENAME_EXCED_RANGE, 67},
+    {Op::OpenDestination, ERROR_FILE_EXISTS, 67},
+    {Op::OpenDestination, ERROR_IO_DEVICE, 57},
+    // Reading: refused is 75, failed otherwise 57; a full disk is no cause
+    // of a read.
+    {Op::Read, ERROR_ACCESS_DENIED, 75},
+    {Op::Read, ERROR_INVALID_HANDLE, 75},
+    {Op::Read, ERROR_INVALID_PARAMETER, 75},
+    {Op::Read, ERROR_INVALID_FUNCTION, 75},
+    {Op::Read, ERROR_IO_DEVICE, 57},
+    {Op::Read, ERROR_DISK_FULL, 57},
+    {Op::Read, ERROR_NOACCESS, 57},
+    {Op::Read, ERROR_FILE_NOT_FOUND, 57},
+    // Writing and closing the destination.
+    {Op::Write, ERROR_DISK_FULL, 61},
+    {Op::Write, ERROR_HANDLE_DISK_FULL, 61},
+    {Op::Write, kDiskQuotaExceeded, 61},
+    {Op::Write, ERROR_FILE_TOO_LARGE, 61},
+    {Op::Write, ERROR_IO_DEVICE, 25},
+    {Op::Write, ERROR_ACCESS_DENIED, 75},
+    {Op::Write, ERROR_INVALID_HANDLE, 75},
+    {Op::Write, ERROR_INVALID_PARAMETER, 75},
+    {Op::Write, ERROR_BROKEN_PIPE, 57},
+    {Op::Close, ERROR_DISK_FULL, 61},
+    {Op::Close, ERROR_IO_DEVICE, 25},
+    {Op::Close, ERROR_INVALID_HANDLE, 75},
+    {Op::Close, ERROR_OPERATION_ABORTED, 57},
+};
+
+TEST(HostError, EachCauseRaisesItsRunTimeErrorAtTheSiteGiven) {
+  for (const HostErrorCase &c : kCases) {
+    SCOPED_TRACE(testing::Message()
+                 << "operation " << static_cast<int>(c.operation) << ", Win32 error " << c.code);
+    try {
+      raiseHostError(c.operation, static_cast<int>(c.code), ErrorSite::CloseSource);
+      ADD_FAILURE() << "nothing raised";
+    } catch (const RunTimeError &error) {
+      EXPECT_EQ(static_cast<int>(error.number()), c.number);
+      EXPECT_EQ(error.site(), ErrorSite::CloseSource);
+    }
+  }
+}
+
+} // namespace
+} // namespace tagshift::runtime
