@@ -112,6 +112,8 @@ char32_t cp437Glyph(unsigned char byte) {
   return cp437Character(byte);
 }
 
+} // namespace
+
 void appendUtf8(std::string &out, char32_t character) {
   if (character < 0x80) {
     out += static_cast<char>(character);
@@ -129,6 +131,8 @@ void appendUtf8(std::string &out, char32_t character) {
     out += static_cast<char>(0x80 | (character & 0x3F));
   }
 }
+
+namespace {
 
 // Each byte as the character that `meaning` gives it, in UTF-8.
 std::string toUtf8(std::string_view bytes, char32_t (*meaning)(unsigned char)) {

@@ -21,6 +21,10 @@ std::string cp437GlyphsToUtf8(std::string_view bytes);
 // is a single UTF-16 unit.
 std::u16string cp437GlyphsToUtf16(std::string_view bytes);
 
+// Appends a character as UTF-8; a UTF-16 surrogate alone becomes its own
+// three bytes.
+void appendUtf8(std::string &out, char32_t character);
+
 // UTF-8 to code page bytes. A character that the code page lacks, and every
 // byte that is not part of valid UTF-8, becomes `substitute`. Returns
 // whether every character could be mapped.

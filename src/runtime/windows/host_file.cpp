@@ -16,8 +16,13 @@ namespace tagshift::runtime {
 
 namespace {
 
+// A HostFile keeps its HANDLE as the integer the pointer is.
+HANDLE handleOf(HostFile::Native native) {
+  return reinterpret_cast<HANDLE>(native); // NOLINT(performance-no-int-to-ptr)
+}
+
 HANDLE handleOf(const HostFile &file) {
-  return reinterpret_cast<HANDLE>(file.get());
+  return handleOf(file.get());
 }
 
 std::u16string hostPathOf(std::string_view dosName) {
@@ -85,8 +90,7 @@ int HostFile::close() {
   if (!isOpen()) {
     return 0;
   }
-  return CloseHandle(reinterpret_cast<HANDLE>(release())) != 0 ? 0
-                                                               : static_cast<int>(GetLastError());
+  return CloseHandle(handleOf(release())) != 0 ? 0 : static_cast<int>(GetLastError());
 }
 
 HostFile openSourceFile(std::string_view dosName, FileIdentity &identity) {

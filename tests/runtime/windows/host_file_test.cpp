@@ -77,10 +77,12 @@ protected:
   FileIdentity identity_;
 };
 
-TEST_F(WindowsFiles, TheSourceIsReadWhateverTheCaseOfItsName) {
+TEST_F(WindowsFiles, TheSourceIsReadUnderItsDosNameInAnyCase) {
   makeDirectory(in(L"Art"));
   writeFile(in(L"Art\\Welcome.ans"), kSourceText);
-  for (const char *name : {"SOURCE.ANS", "source.ans", "art\\welcome.ans", "ART/WELCOME.ANS"}) {
+  writeFile(in(L"CON.ANS"), kSourceText); // a file, not the console
+  for (const char *name :
+       {"SOURCE.ANS", "source.ans", "art\\welcome.ans", "ART/WELCOME.ANS", "con.ans"}) {
     const HostFile file = openSourceFile(name, identity_);
     EXPECT_EQ(readAll(file), kSourceText) << name;
   }
@@ -127,20 +129,30 @@ TEST_F(WindowsFiles, TheOpenSourceKeepsOthersFromWritingIt) {
   EXPECT_TRUE(reader.isOpen());
 }
 
-TEST_F(WindowsFiles, ASourceThatIsMissingOrADirectoryIsRefused) {
+TEST_F(WindowsFiles, NamesThatAreMissingOrDirectoriesAreRefused) {
   makeDirectory(in(L"DIR.ANS"));
+  makeDirectory(in(L"DIR.CVT"));
+  const auto openSource = [this](const char *name) { openSourceFile(name, identity_); };
+  const auto openDestination = [this](const char *name) { openDestinationFile(name, identity_); };
   struct Case {
+    bool source;
     const char *name;
     int number;
   } const cases[] = {
-      {"MISSING.ANS", 53},
-      {"NUL.ANS", 53}, // a file name, not the device that reads nothing
-      {"NODIR\\X.ANS", 76},
-      {"DIR.ANS", 75},
+      {true, "MISSING.ANS", 53},
+      {true, "NUL.ANS", 53}, // a file name, not the device that reads
+                             // nothing
+      {true, "NODIR\\X.ANS", 76},
+      {true, "DIR.ANS", 75},
+      {false, "NODIR\\X.CVT", 76},
+      {false, "DIR.CVT", 75},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(errorOf([&] { openSourceFile(c.name, identity_); }), c.number) << c.name;
+    const int number =
+        c.source ? errorOf([&] { openSource(c.name); }) : errorOf([&] { openDestination(c.name); });
+    EXPECT_EQ(number, c.number) << c.name;
   }
+  EXPECT_FALSE(exists(in(L"NODIR")));
 }
 
 TEST_F(WindowsFiles, AMissingDestinationIsMadeWithTheNameInCapitals) {
@@ -214,21 +226,6 @@ TEST_F(WindowsFiles, AReadOnlyDestinationIsRefusedAndKept) {
   ASSERT_NE(SetFileAttributesW(in(L"LOCKED.CVT").c_str(), FILE_ATTRIBUTE_READONLY), 0);
   EXPECT_EQ(errorOf([&] { openDestinationFile("LOCKED.CVT", identity_); }), 75);
   EXPECT_EQ(readFile(in(L"LOCKED.CVT")), kOldDestination);
-}
-
-TEST_F(WindowsFiles, ADestinationInAMissingDirectoryOrThatIsADirectoryIsRefused) {
-  makeDirectory(in(L"DIR.CVT"));
-  struct Case {
-    const char *name;
-    int number;
-  } const cases[] = {
-      {"NODIR\\X.CVT", 76},
-      {"DIR.CVT", 75},
-  };
-  for (const Case &c : cases) {
-    EXPECT_EQ(errorOf([&] { openDestinationFile(c.name, identity_); }), c.number) << c.name;
-  }
-  EXPECT_FALSE(exists(in(L"NODIR")));
 }
 
 // Another program's lock on a part of the source keeps the program from
