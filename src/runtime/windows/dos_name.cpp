@@ -167,48 +167,38 @@ std::size_t decodeUtf8(std::string_view text, std::size_t pos, char32_t &charact
   return length;
 }
 
-std::u16string currentDirectory() {
-  std::u16string directory;
-  for (;;) {
-    const DWORD needed = GetCurrentDirectoryW(0, nullptr);
-    if (needed == 0) {
-      raiseResolveError(ErrorNumber::DeviceUnavailable);
+// A path that Windows writes into the caller's buffer, asked for again
+// with the length it says it needs until it fits. Without one to give,
+// the drive's current directory cannot be read.
+template <typename Query> std::u16string pathFromWindows(Query query) {
+  std::u16string path;
+  DWORD needed = query(0, nullptr);
+  while (needed != 0) {
+    path.resize(needed);
+    const DWORD length = query(needed, reinterpret_cast<LPWSTR>(path.data()));
+    if (length != 0 && length < needed) {
+      path.resize(length);
+      return path;
     }
-    directory.resize(needed);
-    const DWORD length = GetCurrentDirectoryW(needed, reinterpret_cast<LPWSTR>(directory.data()));
-    if (length == 0) {
-      raiseResolveError(ErrorNumber::DeviceUnavailable);
-    }
-    if (length < needed) {
-      directory.resize(length);
-      return directory;
-    }
+    needed = length;
   }
+  raiseResolveError(ErrorNumber::DeviceUnavailable);
+}
+
+// The current directory of the current drive.
+std::u16string currentDirectory() {
+  return pathFromWindows(
+      [](DWORD size, LPWSTR buffer) { return GetCurrentDirectoryW(size, buffer); });
 }
 
 // The current directory that Windows keeps for a drive: the process's own
 // for its current drive, else the one the command processor left for it
 // (the "=X:" variable), else the drive's root.
 std::u16string currentDirectoryOfDrive(char drive) {
-  const char16_t driveName[] = {static_cast<char16_t>(drive), u':', u'\0'};
-  const auto *name = reinterpret_cast<LPCWSTR>(driveName);
-  std::u16string directory;
-  for (;;) {
-    const DWORD needed = GetFullPathNameW(name, 0, nullptr, nullptr);
-    if (needed == 0) {
-      raiseResolveError(ErrorNumber::DeviceUnavailable);
-    }
-    directory.resize(needed);
-    const DWORD length =
-        GetFullPathNameW(name, needed, reinterpret_cast<LPWSTR>(directory.data()), nullptr);
-    if (length == 0) {
-      raiseResolveError(ErrorNumber::DeviceUnavailable);
-    }
-    if (length < needed) {
-      directory.resize(length);
-      return directory;
-    }
-  }
+  const wchar_t driveName[] = {static_cast<wchar_t>(drive), L':', L'\0'};
+  return pathFromWindows([&driveName](DWORD size, LPWSTR buffer) {
+    return GetFullPathNameW(driveName, size, buffer, nullptr);
+  });
 }
 
 // The directory a name is taken from. Only its root counts for an absolute
@@ -240,6 +230,21 @@ void requireDirectory(const std::u16string &path, ErrorNumber missing) {
   }
 }
 
+// The full path of the name, each directory on the way handed to
+// `onTheWay` before the name goes below it.
+template <typename DirectoryCheck>
+std::u16string joinedPath(const DosPath &path, std::u16string_view startDirectory,
+                          DirectoryCheck onTheWay) {
+  SplitPath full = baseOf(path, startDirectory);
+  for (std::size_t i = 0; i < path.components.size(); ++i) {
+    if (i > 0) {
+      onTheWay(verbatimPath(full));
+    }
+    full.components.push_back(hostComponent(path.components[i]));
+  }
+  return verbatimPath(full);
+}
+
 } // namespace
 
 std::string utf8FromHostPath(std::u16string_view path) {
@@ -269,11 +274,7 @@ std::u16string hostPathFromUtf8(std::string_view path) {
 }
 
 std::u16string fullHostPath(const DosPath &path, std::u16string_view startDirectory) {
-  SplitPath full = baseOf(path, startDirectory);
-  for (const std::string &component : path.components) {
-    full.components.push_back(hostComponent(component));
-  }
-  return verbatimPath(full);
+  return joinedPath(path, startDirectory, [](const std::u16string &) {});
 }
 
 } // namespace windows
@@ -293,14 +294,9 @@ std::string resolveDosName(std::string_view name) {
     // A drive whose current directory is gone cannot be read.
     requireDirectory(verbatimPath(splitFullPath(start)), ErrorNumber::DeviceUnavailable);
   }
-  SplitPath full = baseOf(path, start);
-  for (std::size_t i = 0; i < path.components.size(); ++i) {
-    if (i > 0) {
-      requireDirectory(verbatimPath(full), ErrorNumber::PathNotFound);
-    }
-    full.components.push_back(hostComponent(path.components[i]));
-  }
-  return utf8FromHostPath(verbatimPath(full));
+  return utf8FromHostPath(joinedPath(path, start, [](const std::u16string &directory) {
+    requireDirectory(directory, ErrorNumber::PathNotFound);
+  }));
 }
 
 } // namespace tagshift::runtime
