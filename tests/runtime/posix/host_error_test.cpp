@@ -1,4 +1,4 @@
-#include "runtime/host_error.h"
+#include "../host_error_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,6 @@ namespace tagshift::runtime {
 namespace {
 
 using Op = FileOperation;
-
-struct HostErrorCase {
-  FileOperation operation;
-  int errnoValue;
-  int number; // the run-time error
-};
 
 // The causes a file system gives, by the operation that meets them.
 constexpr HostErrorCase kCases[] = {
@@ -73,18 +67,12 @@ constexpr HostErrorCase kCases[] = {
     {Op::Close, EINTR, 57},
 };
 
+std::string errnoName(int cause) {
+  return strerrorname_np(cause);
+}
+
 TEST(HostError, EachCauseRaisesItsRunTimeErrorAtTheSiteGiven) {
-  for (const HostErrorCase &c : kCases) {
-    SCOPED_TRACE(testing::Message() << "operation " << static_cast<int>(c.operation) << ", "
-                                    << strerrorname_np(c.errnoValue));
-    try {
-      raiseHostError(c.operation, c.errnoValue, ErrorSite::CloseSource);
-      ADD_FAILURE() << "nothing raised";
-    } catch (const RunTimeError &error) {
-      EXPECT_EQ(static_cast<int>(error.number()), c.number);
-      EXPECT_EQ(error.site(), ErrorSite::CloseSource);
-    }
-  }
+  expectEachCauseRaisesItsNumber(kCases, errnoName);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "runtime/host_error.h"
+#include "../host_error_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,7 @@ namespace {
 
 using Op = FileOperation;
 
-constexpr DWORD kDiskQuotaExceeded = 1295; // a storage quota, not in mingw-w64's headers
-
-struct HostErrorCase {
-  FileOperation operation;
-  DWORD code; // the Win32 error
-  int number; // the run-time error
-};
+constexpr int kDiskQuotaExceeded = 1295; // a storage quota, not in mingw-w64's headers
 
 // The causes Windows gives, by the operation that meets them.
 constexpr HostErrorCase kCases[] = {
@@ -98,18 +92,12 @@ constexpr HostErrorCase kCases[] = {
     {Op::Close, ERROR_OPERATION_ABORTED, 57},
 };
 
+std::string win32ErrorName(int cause) {
+  return "Win32 error " + std::to_string(cause);
+}
+
 TEST(HostError, EachCauseRaisesItsRunTimeErrorAtTheSiteGiven) {
-  for (const HostErrorCase &c : kCases) {
-    SCOPED_TRACE(testing::Message()
-                 << "operation " << static_cast<int>(c.operation) << ", Win32 error " << c.code);
-    try {
-      raiseHostError(c.operation, static_cast<int>(c.code), ErrorSite::CloseSource);
-      ADD_FAILURE() << "nothing raised";
-    } catch (const RunTimeError &error) {
-      EXPECT_EQ(static_cast<int>(error.number()), c.number);
-      EXPECT_EQ(error.site(), ErrorSite::CloseSource);
-    }
-  }
+  expectEachCauseRaisesItsNumber(kCases, win32ErrorName);
 }
 
 } // namespace
