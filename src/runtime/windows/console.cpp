@@ -1,49 +1,487 @@
-// Placeholder until the Windows console is written: texts go to standard
-// output as they are.
 #include "runtime/console.h"
 
+#include "runtime/cp437.h"
+#include "runtime/windows/console_hand_over.h"
+#include "runtime/windows/console_screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <windows.h>
 
 namespace tagshift::runtime {
 
+namespace windows {
+
 namespace {
 
-void writeAll(std::string_view bytes) {
-  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+// Fewer rows than this leave no row to keep out of scrolling that would
+// not be the only one written, so the whole window scrolls.
+constexpr int kFewestRowsForAFreeBottomRow = 3;
+
+// Moves the cursor to the start of the next row, scrolling when it is in
+// the lowest scrolling row.
+void advanceRow(WindowSize window, ScreenCursor &cursor, ScreenSteps &steps) {
+  cursor.column = 0;
+  cursor.atRowEnd = false;
+  if (cursor.row + 1 < scrollingRows(window)) {
+    ++cursor.row;
+    return;
+  }
+  steps.push_back(ScreenStep::scroll(scrollingRows(window)));
+}
+
+} // namespace
+
+int scrollingRows(WindowSize window) {
+  if (window.rows < kFewestRowsForAFreeBottomRow) {
+    return std::max(window.rows, 1);
+  }
+  return window.rows - 1;
+}
+
+ScreenCursor cursorWithinScrollingRows(WindowSize window, ScreenCursor cursor, ScreenSteps &steps) {
+  const int columns = std::max(window.columns, 1);
+  if (cursor.column < 0) {
+    cursor = {0, cursor.row, false};
+  }
+  if (cursor.column >= columns) {
+    cursor = {columns - 1, cursor.row, true};
+  }
+  const int lowest = scrollingRows(window) - 1;
+  if (cursor.row < 0) {
+    cursor.row = 0;
+  }
+  if (cursor.row > lowest) {
+    // Only the whole window holds the bottom row: it scrolls with the rest.
+    steps.push_back(ScreenStep::scroll(window.rows));
+    cursor.row = lowest;
+  }
+  return cursor;
+}
+
+void layOutText(WindowSize window, ScreenCursor &cursor, std::size_t length, ScreenSteps &steps) {
+  const int columns = std::max(window.columns, 1);
+  std::size_t offset = 0;
+  while (offset < length) {
+    if (cursor.atRowEnd) {
+      advanceRow(window, cursor, steps);
+    }
+    const std::size_t room = static_cast<std::size_t>(columns - cursor.column);
+    const std::size_t count = std::min(room, length - offset);
+    steps.push_back(ScreenStep::write(offset, count, cursor.column, cursor.row));
+    offset += count;
+    cursor.column += static_cast<int>(count);
+    if (cursor.column == columns) {
+      cursor.column = columns - 1;
+      cursor.atRowEnd = true;
+    }
+  }
+}
+
+void layOutLineEnd(WindowSize window, ScreenCursor &cursor, ScreenSteps &steps) {
+  advanceRow(window, cursor, steps);
+}
+
+std::uint16_t attributeFor(int foreground, int background) {
+  return static_cast<std::uint16_t>((foreground & 15) | ((background & 7) << 4));
+}
+
+bool isKeyPress(bool keyDown, unsigned virtualKey) {
+  if (!keyDown) {
+    return false;
+  }
+  switch (virtualKey) {
+  case VK_SHIFT:
+  case VK_CONTROL:
+  case VK_MENU:
+  case VK_LSHIFT:
+  case VK_RSHIFT:
+  case VK_LCONTROL:
+  case VK_RCONTROL:
+  case VK_LMENU:
+  case VK_RMENU:
+  case VK_LWIN:
+  case VK_RWIN:
+  case VK_CAPITAL:
+  case VK_NUMLOCK:
+  case VK_SCROLL:
+    return false;
+  default:
+    return true;
+  }
+}
+
+} // namespace windows
+
+namespace {
+
+using windows::ScreenCursor;
+using windows::ScreenStep;
+using windows::ScreenSteps;
+using windows::WindowSize;
+
+constexpr DWORD kKeyPause = 500; // milliseconds
+
+// The console as the program holds it, and what it found there to put
+// back. The control handler of the session reads it from a thread of its
+// own, so every use is under gLock.
+struct ConsoleHold {
+  HANDLE text = INVALID_HANDLE_VALUE;    // standard output
+  bool textIsConsole = false;            // standard output is a console screen
+  HANDLE control = INVALID_HANDLE_VALUE; // where clearing, colours and the cursor go
+  bool colours = true;
+  WORD attribute = windows::attributeFor(static_cast<int>(Console::kNormalForeground),
+                                         static_cast<int>(Console::kNormalBackground));
+  int background = static_cast<int>(Console::kNormalBackground);
+  // The own cursor keeping: where the cursor was left, and whether it
+  // waits at the end of its row there.
+  COORD lastCursor{-1, -1};
+  bool atRowEnd = false;
+  // What was found, to be given back.
+  bool cursorTaken = false;
+  CONSOLE_CURSOR_INFO foundCursor{};
+  bool attributeTaken = false;
+  WORD foundAttribute = 0;
+  bool outputModeTaken = false;
+  DWORD foundOutputMode = 0;
+  HANDLE input = INVALID_HANDLE_VALUE;
+  bool inputModeTaken = false;
+  DWORD foundInputMode = 0;
+};
+ConsoleHold gHold;
+SRWLOCK gLock = SRWLOCK_INIT;
+// Set once the console has been given back for the end of the process.
+LONG gEnding = 0;
+
+class HeldConsole {
+public:
+  HeldConsole() noexcept { AcquireSRWLockExclusive(&gLock); }
+  ~HeldConsole() { ReleaseSRWLockExclusive(&gLock); }
+  HeldConsole(const HeldConsole &) = delete;
+  HeldConsole &operator=(const HeldConsole &) = delete;
+};
+
+bool isValid(HANDLE handle) noexcept {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+bool isConsoleScreen(HANDLE handle) noexcept {
+  DWORD mode = 0;
+  return isValid(handle) && GetConsoleMode(handle, &mode) != 0;
+}
+
+// NO_COLOR set to anything but the empty text asks for no colours: the
+// console's own colours are then left as they are.
+bool coloursWanted() {
+  const char *noColor = std::getenv("NO_COLOR");
+  return noColor == nullptr || *noColor == '\0';
+}
+
+// A failing or closed standard output must never stop the program.
+void writeRaw(std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     DWORD written = 0;
-    if (WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) == 0 ||
-        written == 0) {
+    const auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 16U));
+    if (WriteFile(gHold.text, bytes.data(), size, &written, nullptr) == 0 || written == 0) {
       return;
     }
     bytes.remove_prefix(written);
   }
 }
 
+void writeGlyphs(std::u16string_view glyphs) noexcept {
+  while (!glyphs.empty()) {
+    DWORD written = 0;
+    const auto size = static_cast<DWORD>(std::min<std::size_t>(glyphs.size(), 1U << 14U));
+    if (WriteConsoleW(gHold.control, reinterpret_cast<const wchar_t *>(glyphs.data()), size,
+                      &written, nullptr) == 0 ||
+        written == 0) {
+      return;
+    }
+    glyphs.remove_prefix(written);
+  }
+}
+
+bool readScreen(CONSOLE_SCREEN_BUFFER_INFO &info) noexcept {
+  return isValid(gHold.control) && GetConsoleScreenBufferInfo(gHold.control, &info) != 0;
+}
+
+WindowSize windowOf(const SMALL_RECT &window) noexcept {
+  return {window.Right - window.Left + 1, window.Bottom - window.Top + 1};
+}
+
+COORD cellOf(const SMALL_RECT &window, int column, int row) noexcept {
+  return {static_cast<SHORT>(window.Left + column), static_cast<SHORT>(window.Top + row)};
+}
+
+bool sameCell(COORD a, COORD b) noexcept {
+  return a.X == b.X && a.Y == b.Y;
+}
+
+// The console's cursor, and whether it still waits at the end of the row
+// where a text left it: moved since, it no longer does.
+ScreenCursor cursorOf(const CONSOLE_SCREEN_BUFFER_INFO &info) noexcept {
+  const COORD cell = info.dwCursorPosition;
+  const bool atRowEnd = gHold.atRowEnd && sameCell(cell, gHold.lastCursor);
+  return {cell.X - info.srWindow.Left, cell.Y - info.srWindow.Top, atRowEnd};
+}
+
+void placeCursor(const SMALL_RECT &window, const ScreenCursor &cursor) noexcept {
+  const COORD cell = cellOf(window, cursor.column, cursor.row);
+  SetConsoleCursorPosition(gHold.control, cell);
+  gHold.lastCursor = cell;
+  gHold.atRowEnd = cursor.atRowEnd;
+}
+
+void blankRow(const SMALL_RECT &window, SHORT row) noexcept {
+  const auto width = static_cast<DWORD>(window.Right - window.Left + 1);
+  DWORD filled = 0;
+  FillConsoleOutputCharacterW(gHold.control, L' ', width, COORD{window.Left, row}, &filled);
+  FillConsoleOutputAttribute(gHold.control, gHold.attribute, width, COORD{window.Left, row},
+                             &filled);
+}
+
+// Moves the top `rows` rows of the window up by one; the lowest of them
+// comes up blank in the current colours.
+void scrollUp(const SMALL_RECT &window, int rows) noexcept {
+  if (rows < 2) {
+    blankRow(window, window.Top);
+    return;
+  }
+  const SHORT lowest = static_cast<SHORT>(window.Top + rows - 1);
+  const SMALL_RECT moved{window.Left, static_cast<SHORT>(window.Top + 1), window.Right, lowest};
+  const SMALL_RECT kept{window.Left, window.Top, window.Right, lowest};
+  CHAR_INFO blank{};
+  blank.Char.UnicodeChar = L' ';
+  blank.Attributes = gHold.attribute;
+  ScrollConsoleScreenBufferW(gHold.control, &moved, &kept, COORD{window.Left, window.Top}, &blank);
+}
+
+void perform(const SMALL_RECT &window, const ScreenSteps &steps,
+             std::u16string_view glyphs) noexcept {
+  for (const ScreenStep &step : steps) {
+    if (step.kind == ScreenStep::Kind::Scroll) {
+      scrollUp(window, step.rows);
+      continue;
+    }
+    SetConsoleCursorPosition(gHold.control, cellOf(window, step.column, step.row));
+    writeGlyphs(glyphs.substr(step.offset, step.count));
+  }
+}
+
+// The text in the window, by the program's own cursor keeping.
+void showOnScreen(std::string_view text, bool endsLine) {
+  const std::u16string glyphs = cp437GlyphsToUtf16(text);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!readScreen(info)) {
+    writeGlyphs(glyphs);
+    writeGlyphs(endsLine ? u"\r\n" : u"");
+    return;
+  }
+  const WindowSize window = windowOf(info.srWindow);
+  ScreenSteps steps;
+  ScreenCursor cursor = windows::cursorWithinScrollingRows(window, cursorOf(info), steps);
+  windows::layOutText(window, cursor, glyphs.size(), steps);
+  if (endsLine) {
+    windows::layOutLineEnd(window, cursor, steps);
+  }
+  perform(info.srWindow, steps, glyphs);
+  placeCursor(info.srWindow, cursor);
+}
+
+void writeText(std::string_view text, bool endsLine) {
+  const HeldConsole held;
+  if (!gHold.textIsConsole) {
+    writeRaw(text);
+    writeRaw(endsLine ? "\r\n" : "");
+    return;
+  }
+  showOnScreen(text, endsLine);
+}
+
+void takeScreen(const CONSOLE_SCREEN_BUFFER_INFO &info) noexcept {
+  gHold.foundAttribute = info.wAttributes;
+  gHold.attributeTaken = true;
+  if (!gHold.colours) {
+    gHold.attribute = info.wAttributes;
+  }
+  CONSOLE_CURSOR_INFO cursor{};
+  if (GetConsoleCursorInfo(gHold.control, &cursor) != 0) {
+    gHold.foundCursor = cursor;
+    cursor.bVisible = FALSE;
+    gHold.cursorTaken = SetConsoleCursorInfo(gHold.control, &cursor) != 0;
+  }
+  // The program keeps its own cursor: the console's wrapping would move it
+  // to the next row after a row's last column, and scroll the whole
+  // buffer there at its last row.
+  DWORD mode = 0;
+  if (gHold.textIsConsole && GetConsoleMode(gHold.control, &mode) != 0) {
+    gHold.foundOutputMode = mode;
+    gHold.outputModeTaken =
+        SetConsoleMode(gHold.control, mode & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT)) != 0;
+  }
+  if (gHold.colours) {
+    SetConsoleTextAttribute(gHold.control, gHold.attribute);
+  }
+}
+
+void giveBackInput() noexcept {
+  if (gHold.inputModeTaken) {
+    SetConsoleMode(gHold.input, gHold.foundInputMode);
+    gHold.inputModeTaken = false;
+  }
+}
+
+void giveBackScreen() noexcept {
+  giveBackInput();
+  if (gHold.outputModeTaken) {
+    SetConsoleMode(gHold.control, gHold.foundOutputMode);
+    gHold.outputModeTaken = false;
+  }
+  if (gHold.cursorTaken) {
+    SetConsoleCursorInfo(gHold.control, &gHold.foundCursor);
+    gHold.cursorTaken = false;
+  }
+  if (gHold.attributeTaken) {
+    SetConsoleTextAttribute(gHold.control, gHold.foundAttribute);
+    gHold.attributeTaken = false;
+  }
+}
+
+// Ctrl-C is a key like any other while the key is waited for; the modes
+// otherwise stay as found, since events are read one by one without echo.
+bool takeInput(HANDLE input) noexcept {
+  const HeldConsole held;
+  DWORD mode = 0;
+  if (GetConsoleMode(input, &mode) == 0) {
+    return false;
+  }
+  gHold.input = input;
+  gHold.foundInputMode = mode;
+  gHold.inputModeTaken =
+      SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT)) != 0;
+  return true;
+}
+
+void endKeyWait() noexcept {
+  const HeldConsole held;
+  giveBackInput();
+}
+
+bool readKeyPress(HANDLE input) noexcept {
+  INPUT_RECORD record{};
+  DWORD count = 0;
+  if (ReadConsoleInputW(input, &record, 1, &count) == 0 || count != 1) {
+    return true; // the console is gone: nothing more to wait for
+  }
+  return record.EventType == KEY_EVENT &&
+         windows::isKeyPress(record.Event.KeyEvent.bKeyDown != 0,
+                             record.Event.KeyEvent.wVirtualKeyCode);
+}
+
 } // namespace
 
-Console::Console() = default;
-Console::~Console() = default;
+Console::Console() {
+  const HeldConsole held;
+  gHold = ConsoleHold{};
+  gHold.text = GetStdHandle(STD_OUTPUT_HANDLE);
+  gHold.textIsConsole = isConsoleScreen(gHold.text);
+  gHold.colours = coloursWanted();
+  gHold.control = gHold.text;
+  if (!gHold.textIsConsole) {
+    gHold.control =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ownsControlDevice_ = isValid(gHold.control);
+  }
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!readScreen(info)) {
+    return;
+  }
+  takeScreen(info);
+}
 
-void Console::clear() {}
+Console::~Console() {
+  const HeldConsole held;
+  giveBackScreen();
+  if (ownsControlDevice_) {
+    CloseHandle(gHold.control);
+  }
+  gHold.control = INVALID_HANDLE_VALUE;
+}
 
-void Console::setColours(PcColour /*foreground*/) {}
+void Console::clear() {
+  const HeldConsole held;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!readScreen(info)) {
+    return;
+  }
+  const SMALL_RECT &window = info.srWindow;
+  for (SHORT row = window.Top; row <= window.Bottom; ++row) {
+    blankRow(window, row);
+  }
+  placeCursor(window, ScreenCursor{});
+}
 
-void Console::setColours(PcColour /*foreground*/, PcColour /*background*/) {}
+void Console::setColours(PcColour foreground) {
+  int background = 0;
+  {
+    const HeldConsole held;
+    background = gHold.background;
+  }
+  setColours(foreground, static_cast<PcColour>(background));
+}
+
+void Console::setColours(PcColour foreground, PcColour background) {
+  const HeldConsole held;
+  gHold.background = static_cast<int>(background) & 7;
+  if (!gHold.colours) {
+    return;
+  }
+  gHold.attribute = windows::attributeFor(static_cast<int>(foreground), gHold.background);
+  if (isValid(gHold.control)) {
+    SetConsoleTextAttribute(gHold.control, gHold.attribute);
+  }
+}
 
 void Console::write(std::string_view text) {
-  writeAll(text);
+  writeText(text, false);
 }
 
 void Console::writeLine(std::string_view text) {
-  writeAll(text);
-  writeAll("\r\n");
+  writeText(text, true);
 }
 
 bool Console::canWaitForKey() const {
-  return false;
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0 &&
+         GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
-void Console::waitForKey() {}
+void Console::waitForKey() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (!takeInput(input)) {
+    return;
+  }
+  Sleep(kKeyPause);
+  FlushConsoleInputBuffer(input);
+  while (!readKeyPress(input)) {
+  }
+  endKeyWait();
+}
 
 } // namespace tagshift::runtime
+
+namespace tagshift::runtime::windows {
+
+void giveBackConsoleForEnd() noexcept {
+  if (InterlockedExchange(&gEnding, 1) != 0) {
+    return;
+  }
+  // Held to the end: the program's thread writes nothing more.
+  AcquireSRWLockExclusive(&gLock);
+  giveBackScreen();
+}
+
+} // namespace tagshift::runtime::windows

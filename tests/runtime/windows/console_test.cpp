@@ -1,0 +1,253 @@
+// The Console on a real Windows console screen, read back cell by cell.
+// Each test gives the program a screen buffer of its own as standard output,
+// so that the test runner's own output stays out of it. Wine gives a
+// program a console only when it runs on a terminal: ctest runs these
+// tests once more in a pseudo-terminal (through script), where they run;
+// elsewhere they say why they skipped.
+#include "runtime/console.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <windows.h>
+
+namespace tagshift::runtime {
+namespace {
+
+constexpr WORD kBusyColours = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE |
+                              FOREGROUND_INTENSITY | BACKGROUND_BLUE; // white on blue
+
+bool isConsoleScreen(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+class ConsoleScreen : public ::testing::Test {
+protected:
+  void SetUp() override {
+    foundOutput_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (!isConsoleScreen(foundOutput_)) {
+      GTEST_SKIP() << "no console: wine gives a program one only on a terminal";
+    }
+    screen_ =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    ASSERT_NE(screen_, INVALID_HANDLE_VALUE) << GetLastError();
+    SetStdHandle(STD_OUTPUT_HANDLE, screen_);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(screen_, &info));
+    window_ = info.srWindow;
+    columns_ = window_.Right - window_.Left + 1;
+    rows_ = window_.Bottom - window_.Top + 1;
+    ASSERT_GE(rows_, 3) << "a window too small to keep its bottom row free";
+  }
+
+  void TearDown() override {
+    SetStdHandle(STD_OUTPUT_HANDLE, foundOutput_);
+    if (activeChanged_) {
+      SetConsoleActiveScreenBuffer(foundOutput_);
+    }
+    if (screen_ != INVALID_HANDLE_VALUE) {
+      CloseHandle(screen_);
+    }
+  }
+
+  // What other programs left: text in every row, the bottom one included,
+  // in other colours.
+  void fillBusy() const {
+    SetConsoleTextAttribute(screen_, kBusyColours);
+    for (int row = 0; row < rows_; ++row) {
+      put(row, std::u16string(static_cast<std::size_t>(columns_), u'x'));
+      DWORD done = 0;
+      FillConsoleOutputAttribute(screen_, kBusyColours, static_cast<DWORD>(columns_), cell(0, row),
+                                 &done);
+    }
+  }
+
+  void put(int row, std::u16string_view text) const {
+    DWORD done = 0;
+    WriteConsoleOutputCharacterW(screen_, reinterpret_cast<const wchar_t *>(text.data()),
+                                 static_cast<DWORD>(text.size()), cell(0, row), &done);
+  }
+
+  // A row of the window, without the blanks at its end.
+  std::u16string text(int row) const {
+    std::u16string cells(static_cast<std::size_t>(columns_), u' ');
+    DWORD done = 0;
+    ReadConsoleOutputCharacterW(screen_, reinterpret_cast<wchar_t *>(cells.data()),
+                                static_cast<DWORD>(columns_), cell(0, row), &done);
+    cells.erase(cells.find_last_not_of(u' ') + 1);
+    return cells;
+  }
+
+  WORD attribute(int column, int row) const {
+    WORD value = 0;
+    DWORD done = 0;
+    ReadConsoleOutputAttribute(screen_, &value, 1, cell(column, row), &done);
+    return value;
+  }
+
+  COORD cursor() const {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(screen_, &info);
+    return {static_cast<SHORT>(info.dwCursorPosition.X - window_.Left),
+            static_cast<SHORT>(info.dwCursorPosition.Y - window_.Top)};
+  }
+
+  COORD cell(int column, int row) const {
+    return {static_cast<SHORT>(window_.Left + column), static_cast<SHORT>(window_.Top + row)};
+  }
+
+  // CONOUT$ is the active screen buffer.
+  void makeActive() {
+    ASSERT_TRUE(SetConsoleActiveScreenBuffer(screen_));
+    activeChanged_ = true;
+  }
+
+  HANDLE foundOutput_ = INVALID_HANDLE_VALUE;
+  HANDLE screen_ = INVALID_HANDLE_VALUE;
+  SMALL_RECT window_{};
+  int columns_ = 0;
+  int rows_ = 0;
+  bool activeChanged_ = false;
+};
+
+constexpr WORD kLightGrey = 7;
+constexpr WORD kYellow = 14;
+constexpr WORD kLightGreen = 10;
+
+TEST_F(ConsoleScreen, ClearsEveryRowAndWritesInPcColours) {
+  fillBusy();
+  {
+    Console console;
+    console.clear();
+    console.writeLine();
+    console.writeLine("TAGSHIFT Version");
+    console.setColours(PcColour::Yellow, PcColour::Black);
+    console.write("TAGSHIFT");
+    console.setColours(PcColour::LightGrey);
+    console.writeLine(" actually");
+    console.setColours(PcColour::LightGreen, PcColour::Red);
+    console.write("\x01\x1b\x7f\x81"); // control bytes as their glyphs, ü
+  }
+  for (int row = 0; row < rows_; ++row) {
+    const std::u16string expected[] = {u"", u"TAGSHIFT Version", u"TAGSHIFT actually",
+                                       u"\u263A\u2190\u2302\u00FC"};
+    EXPECT_EQ(text(row), row < 4 ? expected[row] : u"") << "row " << row;
+  }
+  EXPECT_EQ(attribute(0, 1), kLightGrey);
+  EXPECT_EQ(attribute(0, 2), kYellow);
+  EXPECT_EQ(attribute(8, 2), kLightGrey);
+  EXPECT_EQ(attribute(0, 3), kLightGreen | BACKGROUND_RED);
+  // Cleared in the colours then set, the PC's normal ones.
+  EXPECT_EQ(attribute(columns_ - 1, 0), kLightGrey);
+  EXPECT_EQ(attribute(0, rows_ - 1), kLightGrey);
+  EXPECT_EQ(cursor().X, 4);
+  EXPECT_EQ(cursor().Y, 3);
+}
+
+TEST_F(ConsoleScreen, ScrollsOnlyTheRowsAboveTheBottomRow) {
+  const std::u16string bottom = u"left here by another program";
+  const int lines = rows_ + 4;
+  {
+    Console console;
+    console.clear();
+    put(rows_ - 1, bottom);
+    for (int line = 1; line <= lines; ++line) {
+      console.writeLine("line " + std::to_string(line));
+    }
+    // A line longer than a row goes on in the next one; one that fills a
+    // row exactly takes that row alone.
+    console.writeLine(std::string(static_cast<std::size_t>(columns_) + 3, 'w'));
+    console.writeLine(std::string(static_cast<std::size_t>(columns_), 'f'));
+  }
+  EXPECT_EQ(text(rows_ - 1), bottom);
+  const int lastRow = rows_ - 2; // the cursor's, empty
+  EXPECT_EQ(text(lastRow), u"");
+  EXPECT_EQ(text(lastRow - 1), std::u16string(static_cast<std::size_t>(columns_), u'f'));
+  EXPECT_EQ(text(lastRow - 2), u"www");
+  EXPECT_EQ(text(lastRow - 3), std::u16string(static_cast<std::size_t>(columns_), u'w'));
+  for (int row = lastRow - 4, line = lines; row >= 0; --row, --line) {
+    const std::string expected = "line " + std::to_string(line);
+    EXPECT_EQ(text(row), std::u16string(expected.begin(), expected.end())) << "row " << row;
+  }
+  EXPECT_EQ(cursor().X, 0);
+  EXPECT_EQ(cursor().Y, lastRow);
+}
+
+TEST_F(ConsoleScreen, GivesTheConsoleBackAsFound) {
+  SetConsoleTextAttribute(screen_, kBusyColours);
+  const CONSOLE_CURSOR_INFO found{50, TRUE};
+  SetConsoleCursorInfo(screen_, &found);
+  DWORD foundMode = 0;
+  GetConsoleMode(screen_, &foundMode);
+  CONSOLE_CURSOR_INFO during{};
+  {
+    Console console;
+    console.setColours(PcColour::LightRed, PcColour::Blue);
+    console.writeLine("text");
+    GetConsoleCursorInfo(screen_, &during);
+  }
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(screen_, &info);
+  EXPECT_EQ(info.wAttributes, kBusyColours);
+  DWORD mode = 0;
+  GetConsoleMode(screen_, &mode);
+  EXPECT_EQ(mode, foundMode);
+  CONSOLE_CURSOR_INFO after{};
+  GetConsoleCursorInfo(screen_, &after);
+  if (after.dwSize != found.dwSize) {
+    GTEST_SKIP() << "wine's console on a terminal does not report the cursor's shape";
+  }
+  EXPECT_FALSE(during.bVisible);
+  EXPECT_TRUE(after.bVisible);
+}
+
+// Standard output redirected to a file: the texts go there as they are,
+// clearing and colours to the console.
+TEST_F(ConsoleScreen, RedirectedTextsGoRawClearingAndColoursToTheConsole) {
+  makeActive();
+  fillBusy();
+  const std::filesystem::path log = std::filesystem::temp_directory_path() /
+                                    ("tagshift-console-" + std::to_string(GetCurrentProcessId()));
+  const HANDLE file = CreateFileW(log.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  SetStdHandle(STD_OUTPUT_HANDLE, file);
+  WORD during = 0;
+  {
+    Console console;
+    EXPECT_FALSE(console.canWaitForKey());
+    console.clear();
+    console.setColours(PcColour::LightGreen);
+    console.writeLine("Datei \x81");
+    console.write("\x01x");
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(screen_, &info);
+    during = info.wAttributes;
+  }
+  SetStdHandle(STD_OUTPUT_HANDLE, screen_);
+  std::string written(64, '\0');
+  DWORD read = 0;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  ReadFile(file, written.data(), static_cast<DWORD>(written.size()), &read, nullptr);
+  CloseHandle(file);
+  written.resize(read);
+  EXPECT_EQ(written, "Datei \x81\r\n\x01x");
+  for (int row = 0; row < rows_; ++row) {
+    EXPECT_EQ(text(row), u"") << "row " << row;
+  }
+  EXPECT_EQ(during, kLightGreen);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(screen_, &info);
+  EXPECT_EQ(info.wAttributes, kBusyColours);
+}
+
+TEST_F(ConsoleScreen, WaitsForKeysOnlyWhenKeyboardAndScreenAreTheConsole) {
+  const Console console;
+  EXPECT_EQ(console.canWaitForKey(), isConsoleScreen(GetStdHandle(STD_INPUT_HANDLE)));
+}
+
+} // namespace
+} // namespace tagshift::runtime
