@@ -235,7 +235,7 @@ void placeCursor(const SMALL_RECT &window, const ScreenCursor &cursor) noexcept 
 }
 
 void blankRow(const SMALL_RECT &window, SHORT row) noexcept {
-  const auto width = static_cast<DWORD>(window.Right - window.Left + 1);
+  const DWORD width = static_cast<DWORD>(window.Right - window.Left) + 1;
   DWORD filled = 0;
   FillConsoleOutputCharacterW(gHold.control, L' ', width, COORD{window.Left, row}, &filled);
   FillConsoleOutputAttribute(gHold.control, gHold.attribute, width, COORD{window.Left, row},

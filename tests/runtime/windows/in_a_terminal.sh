@@ -1,0 +1,19 @@
+#!/bin/sh
+# Runs a command in a pseudo-terminal of ROWS by COLUMNS (through script):
+# wine gives a Windows program a console only on a terminal. Ends with the
+# command's status; what the terminal showed is printed without its
+# control sequences, to be read in the test log.
+#   in_a_terminal.sh ROWS COLUMNS COMMAND [ARGUMENT...]
+set -u
+rows=$1 columns=$2
+shift 2
+command="stty rows $rows cols $columns;"
+for word in "$@"; do
+  command="$command '$(printf '%s' "$word" | sed "s/'/'\\\\''/g")'"
+done
+shown=$(mktemp)
+trap 'rm -f "$shown"' EXIT
+script -qfec "$command" /dev/null </dev/null >"$shown"
+status=$?
+sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$shown" | grep -v '^ *$'
+exit $status
