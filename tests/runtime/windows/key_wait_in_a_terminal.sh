@@ -2,6 +2,10 @@
 # The run-time error report's key wait of the Windows program on a real
 # console: wine's, on a pseudo-terminal (through script). The program waits
 # after its prompt until a key is typed, and then ends with status 3.
+# Ctrl-C typed first must not end it: wine delivers Ctrl-C typed on its
+# terminal as a Ctrl-C event, also while the program reads keys with the
+# console's processed input off (on Windows it is a key then), so here it
+# shows that the program ignores the event rather than being ended by it.
 # Keys typed ahead are not tried here: wine's console takes the terminal's
 # bytes into its input buffer only when the program reads input, so the
 # program cannot throw them away (FlushConsoleInputBuffer finds none; on
@@ -31,8 +35,11 @@ for _ in $(seq 600); do
 done
 grep -q 'Fortsetzen' shown.log || fail "no prompt within a minute"
 grep -q 'Datei nicht gefunden' shown.log || fail "no report of the missing file"
-sleep 2
+sleep 1
 kill -0 "$run" 2>/dev/null || fail "the key wait ended without a key"
+printf '\003' >&3 # Ctrl-C
+sleep 1
+kill -0 "$run" 2>/dev/null || fail "Ctrl-C ended the program"
 printf 'x' >&3
 for _ in $(seq 200); do
   kill -0 "$run" 2>/dev/null || break
@@ -42,4 +49,4 @@ kill -0 "$run" 2>/dev/null && fail "a key press did not end the key wait"
 wait "$run"
 status=$?
 [ "$status" -eq 3 ] || fail "exit status $status, not 3"
-echo "the key wait ended with the key typed after the prompt, status 3"
+echo "Ctrl-C ignored, the key wait ended with the key typed after the prompt, status 3"
