@@ -7,7 +7,7 @@
 set -u
 rows=$1 columns=$2
 shift 2
-command="stty rows $rows cols $columns;"
+command="stty rows $rows cols $columns; TERM=xterm; export TERM;"
 for word in "$@"; do
   command="$command '$(printf '%s' "$word" | sed "s/'/'\\\\''/g")'"
 done

@@ -17,7 +17,7 @@ work=$(mktemp -d)
 trap 'exec 3>&-; kill "$run" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkfifo keys
-script -qfec "stty rows 25 cols 80; '$wine' '$program' LF MISSING" shown.log <keys \
+script -qfec "stty rows 25 cols 80; TERM=xterm '$wine' '$program' LF MISSING" shown.log <keys \
   >/dev/null 2>&1 &
 run=$!
 exec 3>keys
