@@ -34,7 +34,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 // program to report, never a message box that waits for a user who may not
 // be there.
 Session::Session() {
-  gFoundErrorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  gFoundErrorMode = GetErrorMode();
   SetErrorMode(gFoundErrorMode | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }

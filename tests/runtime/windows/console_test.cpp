@@ -244,6 +244,21 @@ TEST_F(ConsoleScreen, RedirectedTextsGoRawClearingAndColoursToTheConsole) {
   EXPECT_EQ(info.wAttributes, kBusyColours);
 }
 
+TEST_F(ConsoleScreen, LeavesTheColoursAloneUnderNoColor) {
+  fillBusy();
+  _putenv_s("NO_COLOR", "1");
+  {
+    Console console;
+    console.clear();
+    console.setColours(PcColour::Yellow, PcColour::Red);
+    console.writeLine("plain");
+  }
+  _putenv_s("NO_COLOR", "");
+  EXPECT_EQ(text(0), u"plain");
+  EXPECT_EQ(attribute(0, 0), kBusyColours);
+  EXPECT_EQ(attribute(0, rows_ - 1), kBusyColours); // cleared in them too
+}
+
 TEST_F(ConsoleScreen, WaitsForKeysOnlyWhenKeyboardAndScreenAreTheConsole) {
   const Console console;
   EXPECT_EQ(console.canWaitForKey(), isConsoleScreen(GetStdHandle(STD_INPUT_HANDLE)));
