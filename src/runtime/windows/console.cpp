@@ -151,8 +151,13 @@ struct ConsoleHold {
 };
 ConsoleHold gHold;
 SRWLOCK gLock = SRWLOCK_INIT;
-// Set once the console has been given back for the end of the process.
-LONG gEnding = 0;
+// Set once the console is given back for the end of the process: from
+// then on the program leaves it alone.
+volatile LONG gEnding = 0;
+// How long the control handler waits for a console operation of the
+// program to finish (one stalled by a selection in the window, say)
+// before it gives the console back all the same.
+constexpr DWORD kPatienceForTheEnd = 1000; // milliseconds
 
 class HeldConsole {
 public:
@@ -160,6 +165,9 @@ public:
   ~HeldConsole() { ReleaseSRWLockExclusive(&gLock); }
   HeldConsole(const HeldConsole &) = delete;
   HeldConsole &operator=(const HeldConsole &) = delete;
+
+  // The console was given back for the end of the process.
+  static bool givenBack() noexcept { return gEnding != 0; }
 };
 
 bool isValid(HANDLE handle) noexcept {
@@ -290,14 +298,18 @@ void showOnScreen(std::string_view text, bool endsLine) {
   placeCursor(info.srWindow, cursor);
 }
 
+// A redirected standard output is no part of the console: writing there
+// (perhaps to a pipe that is full) never holds up giving the console back.
 void writeText(std::string_view text, bool endsLine) {
-  const HeldConsole held;
   if (!gHold.textIsConsole) {
     writeRaw(text);
     writeRaw(endsLine ? "\r\n" : "");
     return;
   }
-  showOnScreen(text, endsLine);
+  const HeldConsole held;
+  if (!HeldConsole::givenBack()) {
+    showOnScreen(text, endsLine);
+  }
 }
 
 void takeScreen(const CONSOLE_SCREEN_BUFFER_INFO &info) noexcept {
@@ -354,7 +366,7 @@ void giveBackScreen() noexcept {
 bool takeInput(HANDLE input) noexcept {
   const HeldConsole held;
   DWORD mode = 0;
-  if (GetConsoleMode(input, &mode) == 0) {
+  if (HeldConsole::givenBack() || GetConsoleMode(input, &mode) == 0) {
     return false;
   }
   gHold.input = input;
@@ -414,7 +426,7 @@ Console::~Console() {
 void Console::clear() {
   const HeldConsole held;
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!readScreen(info)) {
+  if (HeldConsole::givenBack() || !readScreen(info)) {
     return;
   }
   const SMALL_RECT &window = info.srWindow;
@@ -440,7 +452,7 @@ void Console::setColours(PcColour foreground, PcColour background) {
     return;
   }
   gHold.attribute = windows::attributeFor(static_cast<int>(foreground), gHold.background);
-  if (isValid(gHold.control)) {
+  if (isValid(gHold.control) && !HeldConsole::givenBack()) {
     SetConsoleTextAttribute(gHold.control, gHold.attribute);
   }
 }
@@ -479,8 +491,14 @@ void giveBackConsoleForEnd() noexcept {
   if (InterlockedExchange(&gEnding, 1) != 0) {
     return;
   }
-  // Held to the end: the program's thread writes nothing more.
-  AcquireSRWLockExclusive(&gLock);
+  // Once taken, the lock is held to the end: an operation of the program
+  // that waited for it finds the console given back and does nothing.
+  for (DWORD waited = 0; TryAcquireSRWLockExclusive(&gLock) == 0; waited += 10) {
+    if (waited >= kPatienceForTheEnd) {
+      break;
+    }
+    Sleep(10);
+  }
   giveBackScreen();
 }
 
