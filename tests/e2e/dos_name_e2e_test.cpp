@@ -38,6 +38,7 @@ struct DosNameCase {
   std::vector<std::string> entriesAfter;
   // Where the program runs, below the test directory.
   std::string workingDirectory = ".";
+  const char *notOnWindows = nullptr;
 };
 
 // Longer than any DOS path, and with names DOS would refuse.
@@ -92,7 +93,9 @@ const DosNameCase kDosNames[] = {
      "WELCOME.CVT",
      "WELCOME.ANS",
      "WELCOME.CVT",
-     {"WELCOME.ANS", "WELCOME.CVT", "Welcome.ans", "welcome.ans"}},
+     {"WELCOME.ANS", "WELCOME.CVT", "Welcome.ans", "welcome.ans"},
+     ".",
+     not_on_windows::kSpellings},
     {"FirstInByteOrderWinsWithoutTheUpperCaseSpelling",
      {},
      {"welcome.ans", "wELCOME.ANS", "Welcome.Ans"},
@@ -101,7 +104,9 @@ const DosNameCase kDosNames[] = {
      "WELCOME.CVT",
      "Welcome.Ans",
      "WELCOME.CVT",
-     {"WELCOME.CVT", "Welcome.Ans", "wELCOME.ANS", "welcome.ans"}},
+     {"WELCOME.CVT", "Welcome.Ans", "wELCOME.ANS", "welcome.ans"},
+     ".",
+     not_on_windows::kSpellings},
     {"ExistingDestinationInLowerCaseIsTheOneReplaced",
      {},
      {"WELCOME.ANS", "welcome.cvt"},
@@ -119,7 +124,9 @@ const DosNameCase kDosNames[] = {
      "C:WEL.CVT",
      "WEL.ANS",
      "WEL.CVT",
-     {"WEL.ANS", "WEL.CVT"}},
+     {"WEL.ANS", "WEL.CVT"},
+     ".",
+     not_on_windows::kDriveLetters},
     {"BackslashSeparatesASubdirectory",
      {"sub"},
      {"sub/x.ans"},
@@ -137,7 +144,9 @@ const DosNameCase kDosNames[] = {
      "C:SUB/X.CVT",
      "Sub/X.ANS",
      "Sub/X.CVT",
-     {"Sub", "Sub/X.ANS", "Sub/X.CVT"}},
+     {"Sub", "Sub/X.ANS", "Sub/X.CVT"},
+     ".",
+     not_on_windows::kDriveLetters},
     // The tail is code page 437: u-umlaut is byte 0x81 and, not being a to
     // z, stays lower case; the names on disk are UTF-8.
     {"Utf8NameBecomesCodePage437",
@@ -175,6 +184,9 @@ class DosNames : public ::testing::TestWithParam<DosNameCase>, public ProgramTes
 
 TEST_P(DosNames, NameFindsTheFileAsDosWould) {
   const DosNameCase &testCase = GetParam();
+  if (skippedOnWindows(testCase.notOnWindows)) {
+    GTEST_SKIP() << testCase.notOnWindows;
+  }
   for (const std::string &name : testCase.directories) {
     fs::create_directories(file(name));
   }

@@ -198,6 +198,18 @@ DirectoryState stateOf(const std::filesystem::path &directory) {
   return state;
 }
 
+ProgramRun runTheProgram(const std::vector<std::string> &arguments, RunOptions options,
+                         const std::vector<std::string> &driveDirectories) {
+  Invocation invocation = invocationOf(arguments, driveDirectories);
+  options.environment.insert(options.environment.end(), invocation.environment.begin(),
+                             invocation.environment.end());
+  return runProgram(invocation.words, options);
+}
+
+bool skippedOnWindows(const char *reason) {
+  return reason != nullptr && programUnderTest().windows;
+}
+
 ProgramRun ProgramTest::run(const std::vector<std::string> &arguments) const {
   return runIn(directory_.path(), arguments);
 }
@@ -206,7 +218,7 @@ ProgramRun ProgramTest::runIn(const std::filesystem::path &directory,
                               const std::vector<std::string> &arguments) const {
   RunOptions options;
   options.workingDirectory = directory;
-  return runProgram(kProgram, arguments, options);
+  return runTheProgram(arguments, options);
 }
 
 } // namespace tagshift::e2e

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "program_runner.h"
+#include "program_under_test.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 
 namespace tagshift::e2e {
 
-inline const std::filesystem::path kProgram = TAGSHIFT_BINARY;
 inline const std::filesystem::path kCorpus = TAGSHIFT_CORPUS_DIR;
 
 enum ExitStatus : int {
@@ -69,6 +69,12 @@ inline constexpr std::string_view kCloseDestination = "1F3A:02AC";
 inline constexpr std::string_view kJoinText = "1F3A:0412";
 inline constexpr std::string_view kStringSpace = "1F3A:0430";
 } // namespace error_location
+
+// When a run-time error stops a conversion run.
+enum class Phase {
+  Opening,    // before the empty line that starts the conversion
+  Converting, // after it
+};
 
 // Standard output when it is not the console: only the texts, each line end
 // as CR LF, no clearing and no colours.
@@ -140,6 +146,42 @@ inline constexpr bool kUnderSanitizers = __has_feature(address_sanitizer);
 #else
 inline constexpr bool kUnderSanitizers = false;
 #endif
+
+// Runs the program under test with `arguments` as typed after its name
+// (and, on Windows, with each of `driveDirectories` the current directory of
+// its drive).
+ProgramRun runTheProgram(const std::vector<std::string> &arguments, RunOptions options,
+                         const std::vector<std::string> &driveDirectories = {});
+
+// Why a case cannot run against the Windows build: what it needs has no
+// counterpart there, or wine, which runs it here, is not Windows in it.
+namespace not_on_windows {
+inline constexpr const char *kPermissions =
+    "POSIX file modes and users: Windows has access lists and the read-only attribute";
+inline constexpr const char *kResourceLimits = "POSIX resource limits (setrlimit)";
+inline constexpr const char *kSymbolicLinks =
+    "symbolic links: Windows makes them only with a privilege, and wine's are Linux links";
+inline constexpr const char *kDeviceFiles = "/dev/full, a Linux device file";
+inline constexpr const char *kFailingOutput =
+    "a broken pipe, /dev/full or a closed descriptor as standard output: POSIX descriptors";
+inline constexpr const char *kRemovedDirectory =
+    "Windows does not let a process's current directory be removed";
+inline constexpr const char *kFlock =
+    "flock locks: the Windows build's share modes are tested by WindowsSharing";
+inline constexpr const char *kSpellings =
+    "several spellings of one name: only a case-sensitive file system holds them, and Windows "
+    "matches them by its own rules";
+inline constexpr const char *kDriveLetters =
+    "drive letters: under wine the current drive is Z:, the Linux root, and the wine prefix "
+    "says which letters exist; WindowsDrives tests them";
+inline constexpr const char *kTailLength =
+    "Windows counts the blank after the program's name in the 126 characters, as DOS did; "
+    "WindowsCommandTail tests the longest tail";
+} // namespace not_on_windows
+
+// Whether the program under test is the Windows build and `reason` says
+// why the case cannot run against it (null: it can).
+bool skippedOnWindows(const char *reason);
 
 // A test that runs the program in its own temporary directory.
 class ProgramTest {

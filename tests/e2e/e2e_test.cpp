@@ -19,6 +19,7 @@ struct ScreenCase {
   std::vector<std::string> arguments;
   std::string expectedOutput;
   int expectedStatus;
+  const char *notOnWindows = nullptr;
 };
 
 std::string usage() {
@@ -73,14 +74,25 @@ const ScreenCase kScreenCases[] = {
      {"LF", " ABCDEFGH"},
      screen::commandLineMessage(screen::kPathMessage),
      kRefused},
-    {"LongestTailEndingInHelpShowsHelp", {tailOfLength(126, "HELP")}, help(), kDone},
-    {"TailIsCutAfter126Characters", {tailOfLength(127, "HELP")}, usage(), kRefused},
+    {"LongestTailEndingInHelpShowsHelp",
+     {tailOfLength(126, "HELP")},
+     help(),
+     kDone,
+     not_on_windows::kTailLength},
+    {"TailIsCutAfter126Characters",
+     {tailOfLength(127, "HELP")},
+     usage(),
+     kRefused,
+     not_on_windows::kTailLength},
 };
 
 class CommandLineScreen : public ::testing::TestWithParam<ScreenCase>, public ProgramTest {};
 
 TEST_P(CommandLineScreen, ShowsExactlyItsTextAndTouchesNoFile) {
   const ScreenCase &testCase = GetParam();
+  if (skippedOnWindows(testCase.notOnWindows)) {
+    GTEST_SKIP() << testCase.notOnWindows;
+  }
   const ProgramRun run = this->run(testCase.arguments);
   EXPECT_TRUE(endedWith(run, testCase.expectedStatus));
   EXPECT_TRUE(sameBytes(testCase.expectedOutput, run.standardOutput));

@@ -131,13 +131,16 @@ const OutputCase kFailingOutputs[] = {
 class FailingStandardOutput : public ::testing::TestWithParam<OutputCase>, public ProgramTest {};
 
 TEST_P(FailingStandardOutput, DoesNotStopTheConversion) {
+  if (skippedOnWindows(not_on_windows::kFailingOutput)) {
+    GTEST_SKIP() << not_on_windows::kFailingOutput;
+  }
   const NumberedLines file = numberedLines(100);
   put("WELCOME.ANS", file.source);
   RunOptions options;
   options.workingDirectory = directory();
   options.standardOutput = GetParam().channel;
   options.standardInputClosed = GetParam().inputClosed;
-  const ProgramRun run = runProgram(kProgram, {"LF", "WELCOME"}, options);
+  const ProgramRun run = runTheProgram({"LF", "WELCOME"}, options);
   EXPECT_TRUE(endedWith(run, kDone));
   EXPECT_TRUE(sameBytes(file.destination, contents("WELCOME.CVT")));
   EXPECT_TRUE(sameBytes(file.source, contents("WELCOME.ANS")));

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace tagshift::e2e {
 
@@ -161,14 +162,20 @@ std::filesystem::path reachableCopy(const std::filesystem::path &binary,
   return copy;
 }
 
+std::vector<std::string> wordsOf(const std::filesystem::path &binary,
+                                 const std::vector<std::string> &arguments) {
+  std::vector<std::string> words{binary.string()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return words;
+}
+
 std::string_view variableName(std::string_view entry) {
   return entry.substr(0, entry.find('='));
 }
 
-ChildPlan planChild(const std::filesystem::path &binary, const std::vector<std::string> &arguments,
-                    const RunOptions &options) {
+ChildPlan planChild(std::vector<std::string> words, const RunOptions &options) {
   ChildPlan plan;
-  plan.command = CommandLine(binary, arguments);
+  plan.command = CommandLine(std::move(words));
   plan.workingDirectory = options.workingDirectory.string();
   plan.removeWorkingDirectory = options.removeWorkingDirectory;
   plan.standardInputClosed = options.standardInputClosed;
@@ -259,15 +266,16 @@ void waitForChild(pid_t child, const std::filesystem::path &binary,
 
 } // namespace
 
-CommandLine::CommandLine(const std::filesystem::path &binary,
-                         const std::vector<std::string> &arguments) {
-  words_.push_back(binary.string());
-  words_.insert(words_.end(), arguments.begin(), arguments.end());
+CommandLine::CommandLine(std::vector<std::string> words) : words_(std::move(words)) {
   for (std::string &word : words_) {
     argv_.push_back(word.data());
   }
   argv_.push_back(nullptr);
 }
+
+CommandLine::CommandLine(const std::filesystem::path &binary,
+                         const std::vector<std::string> &arguments)
+    : CommandLine(wordsOf(binary, arguments)) {}
 
 // The program's standard output and error, and what stands in for them.
 struct RunningProgram::Channels {
@@ -293,17 +301,22 @@ struct RunningProgram::Channels {
 
 RunningProgram::RunningProgram(const std::filesystem::path &binary,
                                const std::vector<std::string> &arguments, const RunOptions &options)
-    : channels_(std::make_unique<Channels>()), binary_(std::filesystem::weakly_canonical(binary)),
+    : RunningProgram(wordsOf(binary, arguments), options) {}
+
+RunningProgram::RunningProgram(const std::vector<std::string> &words, const RunOptions &options)
+    : channels_(std::make_unique<Channels>()),
+      binary_(std::filesystem::weakly_canonical(words.at(0))),
       deadline_(std::chrono::steady_clock::now() + options.timeLimit) {
-  std::filesystem::path program = binary;
+  std::vector<std::string> command = words;
   if (options.unprivileged && geteuid() == 0) {
     // The unprivileged user may not reach the build tree (a clone in a
     // folder of mode 700, or under /root): it runs a copy that it can reach.
     programCopy_ = std::make_unique<TemporaryDirectory>();
-    program = reachableCopy(binary, programCopy_->path());
-    binary_ = std::filesystem::weakly_canonical(program);
+    command.front() = reachableCopy(command.front(), programCopy_->path()).string();
+    binary_ = std::filesystem::weakly_canonical(command.front());
   }
-  ChildPlan plan = planChild(program, arguments, options);
+  const std::string program = command.front();
+  ChildPlan plan = planChild(std::move(command), options);
   plan.errorFd = channels_->errors.fd();
   plan.outputFd = channels_->outputFd(options.standardOutput);
   ChildSetup setup;
@@ -314,7 +327,7 @@ RunningProgram::RunningProgram(const std::filesystem::path &binary,
   if (child_ == 0) {
     runChild(plan, setup);
   }
-  setup.awaitStart(child_, program.string() + " in " + options.workingDirectory.string() +
+  setup.awaitStart(child_, program + " in " + options.workingDirectory.string() +
                                (plan.dropPrivileges ? " as user nobody" : ""));
 }
 
@@ -338,6 +351,10 @@ ProgramRun RunningProgram::wait() {
 ProgramRun runProgram(const std::filesystem::path &binary,
                       const std::vector<std::string> &arguments, const RunOptions &options) {
   return RunningProgram(binary, arguments, options).wait();
+}
+
+ProgramRun runProgram(const std::vector<std::string> &words, const RunOptions &options) {
+  return RunningProgram(words, options).wait();
 }
 
 TemporaryDirectory::TemporaryDirectory()

@@ -21,6 +21,9 @@ namespace tagshift::e2e {
 class CommandLine {
 public:
   CommandLine() = default;
+  // `words` as argv, the first of them the file to exec: the program, or a
+  // launcher such as wine that starts it.
+  explicit CommandLine(std::vector<std::string> words);
   CommandLine(const std::filesystem::path &binary, const std::vector<std::string> &arguments);
   CommandLine(CommandLine &&) = default;
   CommandLine &operator=(CommandLine &&) = default;
@@ -96,6 +99,8 @@ private:
 // for it to end.
 ProgramRun runProgram(const std::filesystem::path &binary,
                       const std::vector<std::string> &arguments, const RunOptions &options);
+// The same for a command line of whole words, the file to exec first.
+ProgramRun runProgram(const std::vector<std::string> &words, const RunOptions &options);
 
 // The same, started in the background: several runs may overlap. A run not
 // waited for is killed when the object goes away.
@@ -103,6 +108,7 @@ class RunningProgram {
 public:
   RunningProgram(const std::filesystem::path &binary, const std::vector<std::string> &arguments,
                  const RunOptions &options);
+  RunningProgram(const std::vector<std::string> &words, const RunOptions &options);
   ~RunningProgram();
   RunningProgram(const RunningProgram &) = delete;
   RunningProgram &operator=(const RunningProgram &) = delete;

@@ -54,11 +54,6 @@ std::string convertedLineOf(std::size_t convertedLength) {
   return std::string(convertedLength - 6 * codes, 'x') + repeated("@NAME@", codes);
 }
 
-enum class Phase {
-  Opening,    // before the empty line that starts the conversion
-  Converting, // after it
-};
-
 struct RunTimeErrorCase {
   const char *rule;
   void (*prepare)(const fs::path &directory);
@@ -75,6 +70,8 @@ struct RunTimeErrorCase {
   bool unprivileged = false;
   std::optional<std::uint64_t> fileSizeLimit = std::nullopt;
   bool standardInputClosed = false;
+  // Why the case cannot run against the Windows build, if it cannot.
+  const char *notOnWindows = nullptr;
 };
 
 // Standard input, output and error, and the source: no descriptor is left
@@ -92,6 +89,12 @@ void putWriteProtectedDestination(const fs::path &directory) {
   fs::permissions(directory / "WELCOME.CVT",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
+
+// Under wine a file mode that lets nobody write is the read-only
+// attribute, but wine opens such a file for writing when the superuser asks,
+// where Windows refuses everyone.
+const char *const kReadOnlyUnderWine =
+    geteuid() == 0 ? "wine lets the superuser write a read-only file; Windows does not" : nullptr;
 
 // Lines enough to fill several write buffers.
 std::string manySourceLines() {
@@ -130,7 +133,8 @@ const RunTimeErrorCase kRunTimeErrors[] = {
          },
      .arguments = {"LF", "WELCOME"},
      .phase = Phase::Opening,
-     .report = {kPathFileAccess, kOpenDestination}},
+     .report = {kPathFileAccess, kOpenDestination},
+     .notOnWindows = not_on_windows::kSymbolicLinks},
     {.rule = "DestinationHardLinkToTheSourceLeavesTheSourceAlone",
      .prepare =
          [](const fs::path &d) {
@@ -153,13 +157,15 @@ const RunTimeErrorCase kRunTimeErrors[] = {
      .phase = Phase::Opening,
      .report = {kFileNotFound, kOpenSource},
      .openFileLimit = kNoRoomForTheSource,
-     .standardInputClosed = true},
+     .standardInputClosed = true,
+     .notOnWindows = not_on_windows::kResourceLimits},
     {.rule = "OutOfFileHandlesForTheDestination",
      .prepare = putSource,
      .arguments = {"LF", "WELCOME"},
      .phase = Phase::Opening,
      .report = {kTooManyFiles, kOpenDestination},
-     .openFileLimit = kRoomForTheSourceOnly},
+     .openFileLimit = kRoomForTheSourceOnly,
+     .notOnWindows = not_on_windows::kResourceLimits},
     {.rule = "UnreadableSource",
      .prepare =
          [](const fs::path &d) {
@@ -169,20 +175,23 @@ const RunTimeErrorCase kRunTimeErrors[] = {
      .arguments = {"LF", "WELCOME"},
      .phase = Phase::Opening,
      .report = {kPathFileAccess, kOpenSource},
-     .unprivileged = true},
+     .unprivileged = true,
+     .notOnWindows = not_on_windows::kPermissions},
     // A mode that lets nobody write is the read-only attribute: the file is
     // kept whoever runs the program, the superuser too.
     {.rule = "WriteProtectedDestination",
      .prepare = putWriteProtectedDestination,
      .arguments = {"LF", "WELCOME"},
      .phase = Phase::Opening,
-     .report = {kPathFileAccess, kOpenDestination}},
+     .report = {kPathFileAccess, kOpenDestination},
+     .notOnWindows = kReadOnlyUnderWine},
     {.rule = "WriteProtectedDestinationForAnUnprivilegedUser",
      .prepare = putWriteProtectedDestination,
      .arguments = {"LF", "WELCOME"},
      .phase = Phase::Opening,
      .report = {kPathFileAccess, kOpenDestination},
-     .unprivileged = true},
+     .unprivileged = true,
+     .notOnWindows = not_on_windows::kPermissions},
     {.rule = "MissingDirectoryInTheName",
      .prepare = [](const fs::path &) {},
      .arguments = {"LF", "NODIR\\X"},
@@ -197,7 +206,8 @@ const RunTimeErrorCase kRunTimeErrors[] = {
      .prepare = putSource,
      .arguments = {"LF", "D:WEL"},
      .phase = Phase::Opening,
-     .report = {kDeviceUnavailable, kResolveName}},
+     .report = {kDeviceUnavailable, kResolveName},
+     .notOnWindows = not_on_windows::kDriveLetters},
     {.rule = "EmptyBaseName",
      .prepare = putSource,
      .arguments = {"LF", ""},
@@ -229,6 +239,13 @@ const RunTimeErrorCase kRunTimeErrors[] = {
      .report = {kBadFileName, kResolveName},
      .shownBaseName = "A\x1a"
                       "B"},
+    // The tail is taken as typed: quotes are part of the name, which they
+    // make invalid, and do not name WEL.
+    {.rule = "QuotesInTheNameAreTakenAsTyped",
+     .prepare = [](const fs::path &d) { writeFile(d / "WEL.ANS", kSource); },
+     .arguments = {"LF", "\"WEL\""},
+     .phase = Phase::Opening,
+     .report = {kBadFileName, kResolveName}},
     {.rule = "PlusSignInTheName",
      .prepare = [](const fs::path &d) { writeFile(d / "A+B.ANS", kSource); },
      .arguments = {"LF", "A+B"},
@@ -306,14 +323,16 @@ const RunTimeErrorCase kRunTimeErrors[] = {
          },
      .arguments = {"LF", "WELCOME"},
      .phase = Phase::Converting,
-     .report = {kDiskFull, kWriteDestination}},
+     .report = {kDiskFull, kWriteDestination},
+     .notOnWindows = not_on_windows::kDeviceFiles},
     {.rule = "FileSizeLimitKeepsExactlyTheAcceptedBytes",
      .prepare = [](const fs::path &d) { writeFile(d / "WELCOME.ANS", manySourceLines()); },
      .arguments = {"LF", "WELCOME"},
      .phase = Phase::Converting,
      .report = {kDiskFull, kWriteDestination},
      .destination = repeated(kSourceConverted, 100).substr(0, kFileSizeLimit),
-     .fileSizeLimit = kFileSizeLimit},
+     .fileSizeLimit = kFileSizeLimit,
+     .notOnWindows = not_on_windows::kResourceLimits},
     {.rule = "FullDiskWhileConverting",
      .prepare =
          [](const fs::path &d) {
@@ -322,13 +341,17 @@ const RunTimeErrorCase kRunTimeErrors[] = {
          },
      .arguments = {"LF", "WELCOME"},
      .phase = Phase::Converting,
-     .report = {kDiskFull, kWriteDestination}},
+     .report = {kDiskFull, kWriteDestination},
+     .notOnWindows = not_on_windows::kDeviceFiles},
 };
 
 class RunTimeErrors : public ::testing::TestWithParam<RunTimeErrorCase>, public ProgramTest {};
 
 TEST_P(RunTimeErrors, ReportTheErrorAndKeepWhatWasWritten) {
   const RunTimeErrorCase &testCase = GetParam();
+  if (skippedOnWindows(testCase.notOnWindows)) {
+    GTEST_SKIP() << testCase.notOnWindows;
+  }
   if (testCase.openFileLimit.has_value() && kUnderSanitizers) {
     // AddressSanitizer's start-up moves a descriptor it opens above 2 and
     // loops when it cannot; UndefinedBehaviorSanitizer's vptr check probes
@@ -352,7 +375,7 @@ TEST_P(RunTimeErrors, ReportTheErrorAndKeepWhatWasWritten) {
   options.unprivileged = testCase.unprivileged;
   options.fileSizeLimit = testCase.fileSizeLimit;
   options.standardInputClosed = testCase.standardInputClosed;
-  const ProgramRun run = runProgram(kProgram, testCase.arguments, options);
+  const ProgramRun run = runTheProgram(testCase.arguments, options);
   EXPECT_TRUE(endedWith(run, kRunTimeError));
   const std::string base =
       testCase.shownBaseName != nullptr ? testCase.shownBaseName : testCase.arguments.at(1);
@@ -379,11 +402,14 @@ INSTANTIATE_TEST_SUITE_P(e2e, RunTimeErrors, ::testing::ValuesIn(kRunTimeErrors)
 class CreatedDestination : public ::testing::Test, public ProgramTest {};
 
 TEST_F(CreatedDestination, IsWrittenWholeUnderAMaskThatDeniesWriting) {
+  if (skippedOnWindows(not_on_windows::kPermissions)) {
+    GTEST_SKIP() << not_on_windows::kPermissions;
+  }
   put("WELCOME.ANS", kSource);
   RunOptions options;
   options.workingDirectory = directory();
   options.fileCreationMask = 0222;
-  const ProgramRun run = runProgram(kProgram, {"LF", "WELCOME"}, options);
+  const ProgramRun run = runTheProgram({"LF", "WELCOME"}, options);
   EXPECT_TRUE(endedWith(run, kDone));
   EXPECT_TRUE(sameBytes(kSourceConverted, contents("WELCOME.CVT")));
   EXPECT_EQ(fs::status(file("WELCOME.CVT")).permissions(),
@@ -432,6 +458,9 @@ class LockedFiles : public ::testing::TestWithParam<LockCase>, public ProgramTes
 
 TEST_P(LockedFiles, AreRefusedWithoutCuttingAnything) {
   const LockCase &testCase = GetParam();
+  if (skippedOnWindows(not_on_windows::kFlock)) {
+    GTEST_SKIP() << not_on_windows::kFlock;
+  }
   put("WELCOME.ANS", kSource);
   put("WELCOME.CVT", kOldDestination);
   const HeldLock lock(file(testCase.lockedFile), testCase.lockMode);
@@ -493,6 +522,9 @@ class ConcurrentConversions : public ::testing::Test, public ProgramTest {};
 // The source is a named pipe, so that the first run stays in the middle of
 // its conversion, holding the destination, until the test feeds it.
 TEST_F(ConcurrentConversions, TheSecondIsRefusedAndTheFirstWritesTheWholeDestination) {
+  if (skippedOnWindows(not_on_windows::kFlock)) {
+    GTEST_SKIP() << not_on_windows::kFlock;
+  }
   ASSERT_EQ(mkfifo(file("WELCOME.ANS").c_str(), 0644), 0);
   // Held for reading and writing, the pipe opens at once for both runs.
   const int feed = open(file("WELCOME.ANS").c_str(), O_RDWR | O_CLOEXEC);
@@ -500,10 +532,10 @@ TEST_F(ConcurrentConversions, TheSecondIsRefusedAndTheFirstWritesTheWholeDestina
   put("WELCOME.CVT", kOldDestination);
   RunOptions options;
   options.workingDirectory = directory();
-  RunningProgram first(kProgram, {"LF", "WELCOME"}, options);
+  RunningProgram first(programUnderTest().program, {"LF", "WELCOME"}, options);
   ASSERT_TRUE(waitUntilLocked(file("WELCOME.CVT"))) << "the first run never took the destination";
 
-  const ProgramRun second = runProgram(kProgram, {"LF", "WELCOME"}, options);
+  const ProgramRun second = runTheProgram({"LF", "WELCOME"}, options);
   EXPECT_TRUE(endedWith(second, kRunTimeError));
   EXPECT_TRUE(sameBytes(
       screen::failedOpening("WELCOME.ANS", "WELCOME.CVT", {kPermissionDenied, kOpenDestination}),
@@ -568,12 +600,15 @@ class RemovedCurrentDirectory : public ::testing::TestWithParam<RemovedDirectory
 
 TEST_P(RemovedCurrentDirectory, IsAnUnavailableDevice) {
   const RemovedDirectoryCase &testCase = GetParam();
+  if (skippedOnWindows(not_on_windows::kRemovedDirectory)) {
+    GTEST_SKIP() << not_on_windows::kRemovedDirectory;
+  }
   const fs::path gone = directory() / "GONE";
   fs::create_directory(gone);
   RunOptions options;
   options.workingDirectory = gone;
   options.removeWorkingDirectory = true;
-  const ProgramRun run = runProgram(kProgram, {"LF", testCase.baseName}, options);
+  const ProgramRun run = runTheProgram({"LF", testCase.baseName}, options);
   EXPECT_TRUE(endedWith(run, kRunTimeError));
   const std::string base = testCase.baseName;
   EXPECT_TRUE(sameBytes(

@@ -78,7 +78,7 @@ ConvertedRun convertGenerated(std::uint64_t mebibytes) {
   options.workingDirectory = directory.path();
   options.timeLimit = std::chrono::minutes(8);
   ConvertedRun result;
-  result.run = runProgram(kProgram, {"LF", "HUGE"}, options);
+  result.run = runTheProgram({"LF", "HUGE"}, options);
   const fs::path destination = directory.path() / "HUGE.CVT";
   std::error_code missing;
   result.destinationSize = fs::file_size(destination, missing);
