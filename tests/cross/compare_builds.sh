@@ -4,17 +4,19 @@
 # each run leaves against the first binary's: the destination's bytes (or
 # that there is none), the screen texts on redirected standard output,
 # standard error and the exit status. Other processors' binaries run under
-# qemu-user through binfmt_misc.
+# qemu-user through binfmt_misc; a binary that needs a launcher to start it
+# (wine for tagshift.exe) has it named before it, and only it is started so.
 #
-#   bash tests/cross/compare_architectures.sh REFERENCE OTHER...
+#   bash tests/cross/compare_builds.sh [--launcher=PROGRAM] REFERENCE \
+#     [--launcher=PROGRAM] OTHER...
 #
 # Prints one line per difference and a summary; fails when any run differs.
 set -euo pipefail
 
-if [ $# -lt 2 ]; then
-  echo "usage: $0 REFERENCE-BINARY OTHER-BINARY..." >&2
+usage() {
+  echo "usage: $0 [--launcher=PROGRAM] REFERENCE-BINARY [--launcher=PROGRAM] OTHER-BINARY..." >&2
   exit 2
-fi
+}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 corpus=$root/../shared/corpus
 if [ ! -d "$corpus" ]; then
@@ -22,14 +24,30 @@ if [ ! -d "$corpus" ]; then
   exit 0
 fi
 
+# binaries[i] is started by launchers[i], when that is not empty.
 binaries=()
-for binary in "$@"; do
-  if [ ! -x "$binary" ]; then
-    echo "compare_architectures: $binary is not an executable" >&2
+launchers=()
+launcher=
+for argument in "$@"; do
+  case $argument in
+  --launcher=*)
+    launcher=$(command -v "${argument#--launcher=}") || {
+      echo "compare_builds: no launcher ${argument#--launcher=}" >&2
+      exit 2
+    }
+    continue
+    ;;
+  -*) usage ;;
+  esac
+  if [ ! -f "$argument" ] || { [ -z "$launcher" ] && [ ! -x "$argument" ]; }; then
+    echo "compare_builds: $argument is not an executable" >&2
     exit 2
   fi
-  binaries+=("$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")")
+  binaries+=("$(cd "$(dirname "$argument")" && pwd)/$(basename "$argument")")
+  launchers+=("$launcher")
+  launcher=
 done
+[ ${#binaries[@]} -ge 2 ] && [ -z "$launcher" ] || usage
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -47,7 +65,9 @@ done
 # Runs one binary over every source in one form, in a new session so that
 # it cannot reach the terminal this script may run in.
 convert_all() {
-  local binary=$1 form=$2 folder=$3 index=0
+  local launcher=$1 binary=$2 form=$3 folder=$4 index=0
+  local command=("$binary")
+  [ -z "$launcher" ] || command=("$launcher" "$binary")
   mkdir -p "$folder"
   for source in "${sources[@]}"; do
     index=$((index + 1))
@@ -55,7 +75,7 @@ convert_all() {
     name=$(printf 'C%02d' "$index")
     cp "$source" "$folder/$name.ANS"
     local status=0
-    (cd "$folder" && setsid -w "$binary" "$form" "$name" </dev/null >"$name.OUT" 2>"$name.ERR") ||
+    (cd "$folder" && setsid -w "${command[@]}" "$form" "$name" </dev/null >"$name.OUT" 2>"$name.ERR") ||
       status=$?
     echo "$status" >"$folder/$name.STATUS"
   done
@@ -65,7 +85,7 @@ differences=0
 runs=0
 for form in LF SF; do
   for b in "${!binaries[@]}"; do
-    convert_all "${binaries[$b]}" "$form" "$work/$b/$form"
+    convert_all "${launchers[$b]}" "${binaries[$b]}" "$form" "$work/$b/$form"
   done
   for b in "${!binaries[@]}"; do
     [ "$b" -ne 0 ] || continue
@@ -88,6 +108,6 @@ for form in LF SF; do
   done
 done
 
-echo "compare_architectures: ${#sources[@]} files, 2 forms, $((${#binaries[@]} - 1)) binaries" \
+echo "compare_builds: ${#sources[@]} files, 2 forms, $((${#binaries[@]} - 1)) binaries" \
   "against ${binaries[0]}: $runs runs compared, $differences differences"
 [ "$differences" -eq 0 ]
