@@ -6,9 +6,11 @@
 #   sh tests/windows/wine_server.sh start|stop WINESERVER WINEBOOT
 #
 # start: ends a server left by the build's test discovery, starts one that
-# stays until it is stopped, and boots the prefix (making it when it is
-# new), all detached from this script's output. stop: ends that server and
-# every Windows process under it.
+# waits a minute after the last Windows process has ended before it goes,
+# and boots the prefix (making it when it is new), all detached from this
+# script's output. The minute bridges any pause between the tests; a ctest
+# run that is interrupted leaves the server for no longer. stop: ends that
+# server and every Windows process under it at once.
 set -eu
 
 if [ $# -ne 3 ]; then
@@ -26,7 +28,7 @@ fi
 case $action in
 start)
   "$wineserver" -k </dev/null >/dev/null 2>&1 || true
-  "$wineserver" -p </dev/null >/dev/null 2>&1
+  "$wineserver" -p60 </dev/null >/dev/null 2>&1
   if ! "$wineboot" </dev/null >"$WINEPREFIX.boot.log" 2>&1; then
     echo "wine_server: wineboot failed in $WINEPREFIX:" >&2
     cat "$WINEPREFIX.boot.log" >&2
