@@ -1,13 +1,13 @@
 # Run by ctest (a TEST_INCLUDE_FILES script): registers every case of the
 # native end-to-end runner as a test of its own named wine/CASE, started
 # with the launcher and the Windows program, so that ctest runs and reports
-# them one by one. The runner is listed here, at ctest time, because the
-# Windows build does not build it: its host build does, after this build's
-# own targets.
+# them one by one. The runner's cases are listed here, at ctest time, as
+# GoogleTest's own discovery would list them after a build, because the
+# runner is no target of the Windows build (its host build makes it).
 #
 # Set by the file that includes this one: TAGSHIFT_E2E_RUNNER,
-# TAGSHIFT_E2E_ARGUMENTS (the options naming the program), TAGSHIFT_WINE_ENVIRONMENT,
-# TAGSHIFT_WINE_FIXTURE.
+# TAGSHIFT_E2E_ARGUMENTS (the options that name the program and its
+# launcher), TAGSHIFT_WINE_ENVIRONMENT and TAGSHIFT_WINE_FIXTURE.
 
 # Without the runner, or when it cannot list its cases, one test that
 # fails in its place, rather than none at all.
