@@ -360,8 +360,9 @@ ProgramRun runProgram(const std::vector<std::string> &words, const RunOptions &o
 TemporaryDirectory::TemporaryDirectory()
     : TemporaryDirectory(std::filesystem::temp_directory_path()) {}
 
-TemporaryDirectory::TemporaryDirectory(const std::filesystem::path &parent) {
-  std::string name = (parent / "tagshift-e2e-XXXXXX").string();
+TemporaryDirectory::TemporaryDirectory(const std::filesystem::path &parent,
+                                       std::string_view namePrefix) {
+  std::string name = (parent / (std::string(namePrefix) + "XXXXXX")).string();
   if (mkdtemp(name.data()) == nullptr) {
     throwSystemError("mkdtemp");
   }

@@ -82,8 +82,10 @@ struct RunOptions {
 class TemporaryDirectory {
 public:
   TemporaryDirectory();
-  // Under `parent` instead, for files too large for the temporary folder.
-  explicit TemporaryDirectory(const std::filesystem::path &parent);
+  // Under `parent` instead, for files too large for the temporary folder;
+  // its name is `namePrefix` and six random characters.
+  explicit TemporaryDirectory(const std::filesystem::path &parent,
+                              std::string_view namePrefix = "tagshift-e2e-");
   ~TemporaryDirectory();
   TemporaryDirectory(const TemporaryDirectory &) = delete;
   TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;

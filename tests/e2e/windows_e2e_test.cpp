@@ -268,9 +268,12 @@ TEST_F(WindowsDrives, TheCurrentDriveByItsLetterIsTheCurrentDirectory) {
 }
 
 // cmd keeps each drive's current directory; C:WEL is WEL there, not in the
-// current directory on drive Z:.
+// current directory on drive Z:. The folder's name is short: wine 8.0's
+// GetFullPathNameW("C:"), asked for the length it needs (no buffer), faults
+// when drive C:'s directory is longer than 21 characters, where Windows
+// answers with the length.
 TEST_F(WindowsDrives, AnotherDriveHasItsOwnCurrentDirectory) {
-  const TemporaryDirectory onDriveC(driveCFolder());
+  const TemporaryDirectory onDriveC(driveCFolder(), "TS");
   writeFile(onDriveC.path() / "WEL.ANS", kSource);
   put("WEL.ANS", "the file on the current drive\r\n");
   RunOptions options;
