@@ -90,12 +90,6 @@ void putWriteProtectedDestination(const fs::path &directory) {
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
-// Under wine a file mode that lets nobody write is the read-only
-// attribute, but wine opens such a file for writing when the superuser asks,
-// where Windows refuses everyone.
-const char *const kReadOnlyUnderWine =
-    geteuid() == 0 ? "wine lets the superuser write a read-only file; Windows does not" : nullptr;
-
 // Lines enough to fill several write buffers.
 std::string manySourceLines() {
   return repeated(kSource, 100);
@@ -183,8 +177,7 @@ const RunTimeErrorCase kRunTimeErrors[] = {
      .prepare = putWriteProtectedDestination,
      .arguments = {"LF", "WELCOME"},
      .phase = Phase::Opening,
-     .report = {kPathFileAccess, kOpenDestination},
-     .notOnWindows = kReadOnlyUnderWine},
+     .report = {kPathFileAccess, kOpenDestination}},
     {.rule = "WriteProtectedDestinationForAnUnprivilegedUser",
      .prepare = putWriteProtectedDestination,
      .arguments = {"LF", "WELCOME"},

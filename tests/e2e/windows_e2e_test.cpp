@@ -268,12 +268,12 @@ TEST_F(WindowsDrives, TheCurrentDriveByItsLetterIsTheCurrentDirectory) {
 }
 
 // cmd keeps each drive's current directory; C:WEL is WEL there, not in the
-// current directory on drive Z:. The folder's name is short: wine 8.0's
-// GetFullPathNameW("C:"), asked for the length it needs (no buffer), faults
-// when drive C:'s directory is longer than 21 characters, where Windows
-// answers with the length.
+// current directory on drive Z:. The folder's name is long on purpose: wine
+// 8.0's GetFullPathNameW("C:"), asked only for the length it needs (no
+// buffer), faults when drive C:'s directory is longer than 21 characters,
+// so the program asks with a buffer from the start.
 TEST_F(WindowsDrives, AnotherDriveHasItsOwnCurrentDirectory) {
-  const TemporaryDirectory onDriveC(driveCFolder(), "TS");
+  const TemporaryDirectory onDriveC(driveCFolder(), "TagshiftDriveCurrentDirectory");
   writeFile(onDriveC.path() / "WEL.ANS", kSource);
   put("WEL.ANS", "the file on the current drive\r\n");
   RunOptions options;

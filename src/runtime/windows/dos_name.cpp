@@ -169,20 +169,24 @@ std::size_t decodeUtf8(std::string_view text, std::size_t pos, char32_t &charact
 
 // A path that Windows writes into the caller's buffer, asked for again
 // with the length it says it needs until it fits. Without one to give,
-// the drive's current directory cannot be read.
+// the drive's current directory cannot be read. The first buffer is one
+// that most paths fit: wine's GetFullPathNameW faults on the query for the
+// length alone when a drive's current directory is longer than 21
+// characters.
 template <typename Query> std::u16string pathFromWindows(Query query) {
-  std::u16string path;
-  DWORD needed = query(0, nullptr);
-  while (needed != 0) {
-    path.resize(needed);
-    const DWORD length = query(needed, reinterpret_cast<LPWSTR>(path.data()));
-    if (length != 0 && length < needed) {
+  std::u16string path(MAX_PATH + 1, u'\0');
+  for (;;) {
+    const DWORD length =
+        query(static_cast<DWORD>(path.size()), reinterpret_cast<LPWSTR>(path.data()));
+    if (length == 0) {
+      raiseResolveError(ErrorNumber::DeviceUnavailable);
+    }
+    if (length < path.size()) {
       path.resize(length);
       return path;
     }
-    needed = length;
+    path.resize(length); // the length needed, its NUL included
   }
-  raiseResolveError(ErrorNumber::DeviceUnavailable);
 }
 
 // The current directory of the current drive.
