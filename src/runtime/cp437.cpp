@@ -37,47 +37,6 @@ constexpr std::array<char16_t, 32> kControlGlyphs{
 
 constexpr char32_t kHouse = 0x2302; // the glyph of byte 127
 
-// Decodes one UTF-8 character at `pos`; returns its length, or 0 when the
-// bytes there are not valid UTF-8.
-std::size_t decodeUtf8(std::string_view text, std::size_t pos, char32_t &character) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  std::size_t length = 0;
-  char32_t value = 0;
-  if (lead < 0x80) {
-    character = lead;
-    return 1;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (pos + length > text.size()) {
-    return 0;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[pos + i]);
-    if ((next & 0xC0) != 0x80) {
-      return 0;
-    }
-    value = (value << 6) | (next & 0x3F);
-  }
-  const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-  const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
-  if (overlong || surrogate || value > 0x10FFFF) {
-    return 0;
-  }
-  character = value;
-  return length;
-}
-
 // The code page byte of a character, or -1 when the code page lacks it.
 int cp437ByteOf(char32_t character) {
   if (character < 0x80) {
@@ -113,6 +72,47 @@ char32_t cp437Glyph(unsigned char byte) {
 }
 
 } // namespace
+
+std::size_t decodeUtf8(std::string_view text, std::size_t pos, char32_t &character,
+                       LoneSurrogates loneSurrogates) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  std::size_t length = 0;
+  char32_t value = 0;
+  if (lead < 0x80) {
+    character = lead;
+    return 1;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (pos + length > text.size()) {
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[pos + i]);
+    if ((next & 0xC0) != 0x80) {
+      return 0;
+    }
+    value = (value << 6) | (next & 0x3F);
+  }
+  const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+  const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+  const bool refusedSurrogate = surrogate && loneSurrogates == LoneSurrogates::Refused;
+  if (overlong || refusedSurrogate || value > 0x10FFFF) {
+    return 0;
+  }
+  character = value;
+  return length;
+}
 
 void appendUtf8(std::string &out, char32_t character) {
   if (character < 0x80) {

@@ -2,6 +2,7 @@
 // screen, and its bridge to the host's UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,15 @@ std::string cp437GlyphsToUtf8(std::string_view bytes);
 // The same pictures in UTF-16, for the Windows console: every one of them
 // is a single UTF-16 unit.
 std::u16string cp437GlyphsToUtf16(std::string_view bytes);
+
+// Whether the three bytes of a UTF-16 surrogate count as a character: they
+// do in the UTF-8 form of Windows names, which may hold a surrogate alone.
+enum class LoneSurrogates { Refused, Allowed };
+
+// Decodes one UTF-8 character at `pos`; returns its length, or 0 when the
+// bytes there are not valid UTF-8.
+std::size_t decodeUtf8(std::string_view text, std::size_t pos, char32_t &character,
+                       LoneSurrogates loneSurrogates = LoneSurrogates::Refused);
 
 // Appends a character as UTF-8; a UTF-16 surrogate alone becomes its own
 // three bytes.

@@ -143,30 +143,6 @@ void appendUtf16(std::u16string &out, char32_t character) {
   out += static_cast<char16_t>(0xDC00 + ((character - 0x10000) & 0x3FF));
 }
 
-// One character of UTF-8 (a lone surrogate's three bytes included) at `pos`;
-// its length, or 0 for bytes that are no such character.
-std::size_t decodeUtf8(std::string_view text, std::size_t pos, char32_t &character) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  if (lead < 0x80) {
-    character = lead;
-    return 1;
-  }
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || pos + length > text.size()) {
-    return 0;
-  }
-  char32_t value = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[pos + i]);
-    if ((next & 0xC0) != 0x80) {
-      return 0;
-    }
-    value = (value << 6) | (next & 0x3F);
-  }
-  character = value;
-  return length;
-}
-
 // A path that Windows writes into the caller's buffer, asked for again
 // with the length it says it needs until it fits. Without one to give,
 // the drive's current directory cannot be read. The first buffer is one
@@ -270,7 +246,7 @@ std::u16string hostPathFromUtf8(std::string_view path) {
   std::size_t pos = 0;
   while (pos < path.size()) {
     char32_t character = kReplacement;
-    const std::size_t length = decodeUtf8(path, pos, character);
+    const std::size_t length = decodeUtf8(path, pos, character, LoneSurrogates::Allowed);
     appendUtf16(wide, length == 0 ? kReplacement : character);
     pos += length == 0 ? 1 : length;
   }
