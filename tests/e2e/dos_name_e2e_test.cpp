@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tagshift::e2e {
@@ -208,6 +212,123 @@ TEST_P(DosNames, NameFindsTheFileAsDosWould) {
 
 INSTANTIATE_TEST_SUITE_P(e2e, DosNames, ::testing::ValuesIn(kDosNames),
                          [](const auto &info) { return std::string(info.param.rule); });
+
+// ---- The current directory is where names start, however it was reached.
+
+// A directory deeper than the longest path the system takes in one name
+// (4,096 bytes on Linux), made and filled through descriptors, since no
+// single path reaches it.
+class DeepDirectory {
+public:
+  DeepDirectory(const fs::path &parent, std::size_t levels)
+      : top_(parent / kLevelName), fd_(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    std::string path = parent.string();
+    for (std::size_t level = 0; level < levels; ++level) {
+      if (fd_ < 0 || mkdirat(fd_, kLevelName.c_str(), 0755) != 0) {
+        throw std::runtime_error("cannot make level " + std::to_string(level));
+      }
+      const int below = openat(fd_, kLevelName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd_);
+      fd_ = below;
+      path += "/" + kLevelName;
+    }
+    path_ = path;
+  }
+  ~DeepDirectory() {
+    close(fd_);
+    std::error_code ignored;
+    fs::remove_all(top_, ignored);
+  }
+  DeepDirectory(const DeepDirectory &) = delete;
+  DeepDirectory &operator=(const DeepDirectory &) = delete;
+
+  const fs::path &path() const { return path_; }
+
+  void makeDirectory(const char *name) const {
+    if (mkdirat(fd_, name, 0755) != 0) {
+      throw std::runtime_error(std::string("cannot make ") + name);
+    }
+  }
+  void put(const char *name, std::string_view bytes) const {
+    const int fd = openat(fd_, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool written =
+        fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(fd);
+    if (!written) {
+      throw std::runtime_error(std::string("cannot write ") + name);
+    }
+  }
+  std::string contents(const char *name) const {
+    const int fd = openat(fd_, name, O_RDONLY | O_CLOEXEC);
+    std::string bytes;
+    char block[4096];
+    ssize_t count = 0;
+    while (fd >= 0 && (count = read(fd, block, sizeof block)) > 0) {
+      bytes.append(block, static_cast<std::size_t>(count));
+    }
+    close(fd);
+    return bytes;
+  }
+
+private:
+  inline static const std::string kLevelName = std::string(200, 'd');
+  fs::path top_;
+  fs::path path_;
+  int fd_;
+};
+
+class CurrentDirectory : public ::testing::Test, public ProgramTest {};
+
+// The deep directory's path is longer than the system takes, but a file in
+// it is reached as any program reaches it, from the directory itself; the
+// case match lists the directory the same way.
+TEST_F(CurrentDirectory, LongerThanAnyPathTheSystemTakes) {
+  if (skippedOnWindows("wine starts no program in a directory whose Linux path is longer than "
+                       "4,096 bytes")) {
+    GTEST_SKIP();
+  }
+  const DeepDirectory deep(directory(), 21);
+  ASSERT_GT(deep.path().string().size(), std::size_t{4096});
+  deep.put("welcome.ans", sourceNamed("welcome.ans"));
+  deep.makeDirectory("sub");
+  deep.put("sub/x.ans", sourceNamed("sub/x.ans"));
+  const struct Case {
+    const char *baseName;
+    const char *sourceRead;
+    const char *destinationWritten;
+  } cases[] = {{"WELCOME", "welcome.ans", "WELCOME.CVT"}, {"SUB\\X", "sub/x.ans", "sub/X.CVT"}};
+  for (const Case &c : cases) {
+    const ProgramRun run = runIn(deep.path(), {"LF", c.baseName});
+    EXPECT_TRUE(endedWith(run, kDone)) << c.baseName;
+    EXPECT_TRUE(sameBytes(convertedFrom(c.sourceRead), deep.contents(c.destinationWritten)))
+        << c.baseName;
+  }
+}
+
+// A user may enter a directory, and read and write there, without being
+// allowed into one of its ancestors: cat and cp work there, and so must
+// the program.
+TEST_F(CurrentDirectory, BelowADirectoryTheUserMayNotEnter) {
+  if (skippedOnWindows(not_on_windows::kPermissions)) {
+    GTEST_SKIP() << not_on_windows::kPermissions;
+  }
+  if (geteuid() != 0) {
+    GTEST_SKIP()
+        << "needs the superuser, to run the program as nobody below a directory of its own";
+  }
+  fs::create_directories(file("private/open"));
+  fs::permissions(directory(), fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(file("private"), fs::perms::owner_all, fs::perm_options::replace);
+  fs::permissions(file("private/open"), fs::perms::all, fs::perm_options::replace);
+  put("private/open/welcome.ans", sourceNamed("welcome.ans"));
+  fs::permissions(file("private/open/welcome.ans"), fs::perms::others_read, fs::perm_options::add);
+  RunOptions options;
+  options.workingDirectory = file("private/open");
+  options.unprivileged = true;
+  const ProgramRun run = runTheProgram({"LF", "WELCOME"}, options);
+  EXPECT_TRUE(endedWith(run, kDone));
+  EXPECT_TRUE(sameBytes(convertedFrom("welcome.ans"), contents("private/open/WELCOME.CVT")));
+}
 
 } // namespace
 } // namespace tagshift::e2e

@@ -78,6 +78,8 @@ private:
 struct ChildPlan {
   CommandLine command;
   std::string workingDirectory;
+  // The working directory in pieces that chdir takes one after the other.
+  std::vector<std::string> workingDirectorySteps;
   bool removeWorkingDirectory = false;
   bool standardInputClosed = false;
   bool limitOpenFiles = false;
@@ -105,11 +107,15 @@ bool dropToUnprivilegedUser() {
   if (setsid() < 0) {
     setup.fail("setsid");
   }
+  // Entered before the rights are given up, so that the program may start
+  // in a directory whose ancestors its user may not enter.
+  for (const std::string &step : plan.workingDirectorySteps) {
+    if (chdir(step.c_str()) != 0) {
+      setup.fail("entering the working directory");
+    }
+  }
   if (plan.dropPrivileges && !dropToUnprivilegedUser()) {
     setup.fail("dropping to user nobody");
-  }
-  if (chdir(plan.workingDirectory.c_str()) != 0) {
-    setup.fail("entering the working directory");
   }
   if (plan.removeWorkingDirectory && rmdir(plan.workingDirectory.c_str()) != 0) {
     setup.fail("removing the working directory");
@@ -173,10 +179,29 @@ std::string_view variableName(std::string_view entry) {
   return entry.substr(0, entry.find('='));
 }
 
+// A path as pieces short enough for the system to take each as one name,
+// split after a slash: the working directory may be longer than that.
+std::vector<std::string> chdirSteps(const std::string &path) {
+  constexpr std::size_t kLongestStep = 1024;
+  std::vector<std::string> steps;
+  std::size_t start = 0;
+  while (path.size() - start > kLongestStep) {
+    const std::size_t slash = path.rfind('/', start + kLongestStep);
+    if (slash == std::string::npos || slash <= start) {
+      throw std::runtime_error("a name in the working directory is too long: " + path);
+    }
+    steps.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  steps.push_back(path.substr(start));
+  return steps;
+}
+
 ChildPlan planChild(std::vector<std::string> words, const RunOptions &options) {
   ChildPlan plan;
   plan.command = CommandLine(std::move(words));
   plan.workingDirectory = options.workingDirectory.string();
+  plan.workingDirectorySteps = chdirSteps(plan.workingDirectory);
   plan.removeWorkingDirectory = options.removeWorkingDirectory;
   plan.standardInputClosed = options.standardInputClosed;
   if (options.openFileLimit.has_value()) {

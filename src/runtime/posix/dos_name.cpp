@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
@@ -19,41 +20,75 @@ namespace {
 
 constexpr char kCurrentDrive = 'C';
 
-std::vector<std::string> hostComponents(std::string_view hostPath) {
-  std::vector<std::string> components;
-  std::size_t start = 0;
-  while (start < hostPath.size()) {
-    std::size_t end = hostPath.find('/', start);
-    if (end == std::string_view::npos) {
-      end = hostPath.size();
-    }
-    if (end > start) {
-      components.emplace_back(hostPath.substr(start, end - start));
-    }
-    start = end + 1;
+// The current directory is gone when the system can no longer give its
+// path for that reason; a path that is only too long to give, or an
+// ancestor the user may not read, leaves it usable, since names are
+// reached from the directory itself.
+void requireCurrentDirectory() {
+  std::unique_ptr<char, void (*)(void *)> path(getcwd(nullptr, 0), std::free);
+  if (!path && errno == ENOENT) {
+    raiseRunTimeError(ErrorNumber::DeviceUnavailable, ErrorSite::ResolveName);
   }
-  return components;
 }
 
-std::string currentDirectory() {
-  std::string buffer(256, '\0');
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) {
-      raiseRunTimeError(ErrorNumber::DeviceUnavailable, ErrorSite::ResolveName);
-    }
-    buffer.resize(buffer.size() * 2);
+// A path below `directory`: "" is the current directory, "/" the root.
+std::string below(const std::string &directory, std::string_view name) {
+  if (directory.empty()) {
+    return std::string(name);
   }
-  buffer.resize(buffer.find('\0'));
-  return buffer;
-}
-
-std::string joinHostPath(const std::vector<std::string> &components) {
-  std::string path;
-  for (const auto &component : components) {
+  std::string path = directory;
+  if (path.back() != '/') {
     path += '/';
-    path += component;
   }
-  return path.empty() ? "/" : path;
+  path += name;
+  return path;
+}
+
+std::string openable(const std::string &directory) {
+  return directory.empty() ? "." : directory;
+}
+
+bool sameEntry(const struct stat &a, const struct stat &b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the steps up from the current directory go past the root, where
+// ".." would only stay. A directory on the way that cannot be looked at is
+// left to the open that follows, which reports it.
+bool climbsAboveRoot(std::size_t parentSteps) {
+  struct stat root {};
+  if (stat("/", &root) != 0) {
+    return false;
+  }
+  std::string directory;
+  for (std::size_t step = 0; step < parentSteps; ++step) {
+    struct stat status {};
+    if (stat(openable(directory).c_str(), &status) != 0) {
+      return false;
+    }
+    if (sameEntry(status, root)) {
+      return true;
+    }
+    directory = below(directory, "..");
+  }
+  return false;
+}
+
+// Where a name's components go below: the root for an absolute name, else
+// the current directory and the steps up from it, as a path relative to it.
+std::string startOf(const DosPath &path) {
+  if (path.absolute) {
+    return "/";
+  }
+  requireCurrentDirectory();
+  if (climbsAboveRoot(path.parentSteps)) {
+    raiseRunTimeError(ErrorNumber::BadFileName, ErrorSite::ResolveName);
+  }
+  std::string start;
+  for (std::size_t step = 0; step < path.parentSteps; ++step) {
+    start = below(start, "..");
+  }
+  return start;
 }
 
 // Does the host entry `entry` stand for the DOS component `component`?
@@ -72,11 +107,10 @@ bool matchesComponent(std::string_view entry, std::string_view component) {
 std::string matchingEntry(const std::string &directory, std::string_view component) {
   std::string spelling = cp437ToUtf8(component);
   struct stat status {};
-  const std::string exact = directory == "/" ? "/" + spelling : directory + "/" + spelling;
-  if (lstat(exact.c_str(), &status) == 0) {
+  if (lstat(below(directory, spelling).c_str(), &status) == 0) {
     return spelling;
   }
-  std::unique_ptr<DIR, int (*)(DIR *)> listing(opendir(directory.c_str()), closedir);
+  std::unique_ptr<DIR, int (*)(DIR *)> listing(opendir(openable(directory).c_str()), closedir);
   if (!listing) {
     return spelling;
   }
@@ -95,28 +129,20 @@ bool isDirectory(const std::string &path) {
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// The host path of a validated name: the current directory's own path for a
-// relative name, and below it each component as matchingEntry finds it.
+// The host path of a validated name. A relative name stays relative to the
+// current directory, which is never spelt out: its path may be longer than
+// the system takes in one name, or lead through a directory the user may
+// not enter, and neither keeps a file in it from being reached.
 std::string hostPathOf(const DosPath &path) {
-  std::vector<std::string> host;
-  if (!path.absolute) {
-    // The current directory is taken as it is: its names and its length
-    // never make a name typed in it fail.
-    host = hostComponents(currentDirectory());
-    if (path.parentSteps > host.size()) {
-      raiseRunTimeError(ErrorNumber::BadFileName, ErrorSite::ResolveName);
-    }
-    host.resize(host.size() - path.parentSteps);
-  }
+  std::string host = startOf(path);
   for (std::size_t i = 0; i < path.components.size(); ++i) {
-    const std::string directory = joinHostPath(host);
-    host.push_back(matchingEntry(directory, path.components[i]));
+    host = below(host, matchingEntry(host, path.components[i]));
     const bool last = i + 1 == path.components.size();
-    if (!last && !isDirectory(joinHostPath(host))) {
+    if (!last && !isDirectory(host)) {
       raiseRunTimeError(ErrorNumber::PathNotFound, ErrorSite::ResolveName);
     }
   }
-  return joinHostPath(host);
+  return openable(host);
 }
 
 } // namespace

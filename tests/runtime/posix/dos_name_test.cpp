@@ -59,24 +59,24 @@ protected:
 TEST_F(InTemporaryDirectory, MatchesExistingEntriesWhateverTheirCase) {
   ASSERT_EQ(mkdir("Sub", 0755), 0);
   touch("Sub/welcome.ans");
-  EXPECT_EQ(resolveDosName("SUB\\WELCOME.ANS"), directory_ + "/Sub/welcome.ans");
-  EXPECT_EQ(resolveDosName("c:sub/welcome.ans"), directory_ + "/Sub/welcome.ans");
+  EXPECT_EQ(resolveDosName("SUB\\WELCOME.ANS"), "Sub/welcome.ans");
+  EXPECT_EQ(resolveDosName("c:sub/welcome.ans"), "Sub/welcome.ans");
   // Nothing matches: the spelling given, in capitals.
-  EXPECT_EQ(resolveDosName("sub\\new.cvt"), directory_ + "/Sub/NEW.CVT");
+  EXPECT_EQ(resolveDosName("sub\\new.cvt"), "Sub/NEW.CVT");
   EXPECT_EQ(resolveDosName(directory_ + "/SUB/WELCOME.ANS"), directory_ + "/Sub/welcome.ans");
 }
 
 TEST_F(InTemporaryDirectory, TheUpperCaseSpellingWinsThenTheFirstInByteOrder) {
   touch("welcome.ans");
   touch("Welcome.ans");
-  EXPECT_EQ(resolveDosName("WELCOME.ANS"), directory_ + "/Welcome.ans");
+  EXPECT_EQ(resolveDosName("WELCOME.ANS"), "Welcome.ans");
   touch("WELCOME.ANS");
-  EXPECT_EQ(resolveDosName("welcome.ans"), directory_ + "/WELCOME.ANS");
+  EXPECT_EQ(resolveDosName("welcome.ans"), "WELCOME.ANS");
 }
 
 TEST_F(InTemporaryDirectory, CodePageNamesMeetUtf8Entries) {
   touch("m\xc3\xbcll.ans");
-  EXPECT_EQ(resolveDosName("M\x81LL.ANS"), directory_ + "/m\xc3\xbcll.ans");
+  EXPECT_EQ(resolveDosName("M\x81LL.ANS"), "m\xc3\xbcll.ans");
 }
 
 TEST_F(InTemporaryDirectory, AMissingDirectoryOnTheWayIsPathNotFound) {
@@ -92,7 +92,11 @@ TEST_F(InTemporaryDirectory, ClimbingAboveTheHostRootIsABadName) {
     climb += "..\\";
   }
   EXPECT_EQ(resolveError(climb + "X.ANS"), 64);
-  EXPECT_EQ(resolveDosName("..\\X.ANS").rfind('/'), directory_.rfind('/'));
+  // /tmp/dosnameXXXXXX is two steps below the root: a third climbs above it.
+  EXPECT_EQ(resolveDosName("..\\X.ANS"), "../X.ANS");
+  EXPECT_EQ(resolveDosName("..\\..\\X.ANS"), "../../X.ANS");
+  EXPECT_EQ(resolveError("..\\..\\..\\X.ANS"), 64);
+  EXPECT_EQ(resolveDosName(".."), "..");
 }
 
 TEST_F(InTemporaryDirectory, ACurrentDirectoryThatIsGoneMakesTheDriveUnavailable) {
