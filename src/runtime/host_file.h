@@ -58,9 +58,10 @@ HostFile openSourceFile(std::string_view dosName, FileIdentity &identity);
 
 // Opens the destination for writing, creating a missing file, and holds it
 // alone: another program that has it open is refused (70). A file that is
-// `source` under another name, or an existing file that nobody may write,
-// is refused (75) before anything is cut; otherwise the file is emptied
-// once it is held.
+// `source` under another name, the program's own standard output (on
+// Windows that is a holder like any other: 70), or an existing file that
+// nobody may write, is refused (75) before anything is cut; otherwise the
+// file is emptied once it is held.
 HostFile openDestinationFile(std::string_view dosName, FileIdentity source);
 
 // Reads at most `capacity` bytes; 0 means the physical end.

@@ -73,6 +73,26 @@ private:
   int fd_;
 };
 
+// Standard output redirected to a file by the shell.
+class RedirectedOutput {
+public:
+  RedirectedOutput(const std::filesystem::path &file, bool append)
+      : fd_(open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC),
+                 0644)) {
+    if (fd_ < 0) {
+      throwSystemError("open the output file");
+    }
+  }
+  ~RedirectedOutput() { close(fd_); }
+  RedirectedOutput(const RedirectedOutput &) = delete;
+  RedirectedOutput &operator=(const RedirectedOutput &) = delete;
+
+  int fd() const { return fd_; }
+
+private:
+  int fd_;
+};
+
 // Everything the child needs, prepared before fork: after it only
 // async-signal-safe calls are made.
 struct ChildPlan {
@@ -308,15 +328,18 @@ struct RunningProgram::Channels {
   AnonymousFile errors;
   std::optional<BrokenPipe> brokenOutput;
   std::optional<FullDevice> fullOutput;
+  std::optional<RedirectedOutput> redirectedOutput;
 
-  int outputFd(OutputChannel channel) {
-    switch (channel) {
+  int outputFd(const RunOptions &options) {
+    switch (options.standardOutput) {
     case OutputChannel::Captured:
       return output.fd();
     case OutputChannel::BrokenPipe:
       return brokenOutput.emplace().fd();
     case OutputChannel::FullDevice:
       return fullOutput.emplace().fd();
+    case OutputChannel::File:
+      return redirectedOutput.emplace(options.outputFile, options.appendToOutputFile).fd();
     case OutputChannel::Closed:
       break;
     }
@@ -343,7 +366,7 @@ RunningProgram::RunningProgram(const std::vector<std::string> &words, const RunO
   const std::string program = command.front();
   ChildPlan plan = planChild(std::move(command), options);
   plan.errorFd = channels_->errors.fd();
-  plan.outputFd = channels_->outputFd(options.standardOutput);
+  plan.outputFd = channels_->outputFd(options);
   ChildSetup setup;
   child_ = fork();
   if (child_ < 0) {

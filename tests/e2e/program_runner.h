@@ -52,6 +52,7 @@ enum class OutputChannel {
   BrokenPipe, // a pipe whose reading end is closed: every write fails
   FullDevice, // /dev/full: every write fails for want of room
   Closed,     // no descriptor 1 at all
+  File,       // RunOptions::outputFile, opened as the shell's > or >> opens it
 };
 
 struct RunOptions {
@@ -60,6 +61,10 @@ struct RunOptions {
   // program starts in a directory that no longer exists.
   bool removeWorkingDirectory = false;
   OutputChannel standardOutput = OutputChannel::Captured;
+  // For OutputChannel::File: the file, and whether it is appended to (>>)
+  // rather than emptied first (>).
+  std::filesystem::path outputFile;
+  bool appendToOutputFile = false;
   // No descriptor 0 instead of /dev/null.
   bool standardInputClosed = false;
   // The most file descriptors the program may hold at once, when set.

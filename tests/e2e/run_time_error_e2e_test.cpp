@@ -390,6 +390,47 @@ TEST_P(RunTimeErrors, ReportTheErrorAndKeepWhatWasWritten) {
 INSTANTIATE_TEST_SUITE_P(e2e, RunTimeErrors, ::testing::ValuesIn(kRunTimeErrors),
                          [](const auto &info) { return std::string(info.param.rule); });
 
+// ---- Standard output redirected into the destination: the screen's texts
+// would land among the converted lines, so the destination is refused as
+// one that is the source under another name is, before anything in it is
+// cut. What the shell's redirection left there stays, and the report is
+// written after it.
+
+struct OutputIntoDestinationCase {
+  const char *rule;
+  bool append; // >> rather than >
+  std::string_view kept;
+};
+
+const OutputIntoDestinationCase kOutputIntoDestination[] = {
+    {"Emptied", false, ""},
+    {"AppendedTo", true, "old destination\r\n"},
+};
+
+class OutputIntoDestination : public ::testing::TestWithParam<OutputIntoDestinationCase>,
+                              public ProgramTest {};
+
+TEST_P(OutputIntoDestination, IsRefusedBeforeAnythingIsCut) {
+  const OutputIntoDestinationCase &testCase = GetParam();
+  putSource(directory());
+  put("WELCOME.CVT", "old destination\r\n");
+  RunOptions options;
+  options.workingDirectory = directory();
+  options.standardOutput = OutputChannel::File;
+  options.outputFile = file("WELCOME.CVT");
+  options.appendToOutputFile = testCase.append;
+  const ProgramRun run = runTheProgram({"LF", "WELCOME"}, options);
+  EXPECT_TRUE(endedWith(run, kRunTimeError));
+  EXPECT_TRUE(sameBytes(std::string(testCase.kept) +
+                            screen::failedOpening("WELCOME.ANS", "WELCOME.CVT",
+                                                  {kPathFileAccess, kOpenDestination}),
+                        contents("WELCOME.CVT")));
+  EXPECT_TRUE(sameBytes(kSource, contents("WELCOME.ANS")));
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e, OutputIntoDestination, ::testing::ValuesIn(kOutputIntoDestination),
+                         [](const auto &info) { return std::string(info.param.rule); });
+
 // A file that this run creates is not write-protected, whatever mode the
 // file creation mask leaves it.
 class CreatedDestination : public ::testing::Test, public ProgramTest {};

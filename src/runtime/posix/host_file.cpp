@@ -78,6 +78,13 @@ HostFile openOrCreate(const std::string &path, bool &existed) {
                               ErrorSite::OpenDestination));
 }
 
+// Standard output redirected into the destination would take the screen's
+// texts into the converted lines: it is refused as the source is.
+bool isStandardOutput(const FileIdentity &identity) {
+  struct stat status {};
+  return fstat(STDOUT_FILENO, &status) == 0 && identityOf(status) == identity;
+}
+
 // A mode that grants write permission to nobody is the read-only attribute
 // of DOS, which refuses the file to every writer; the superuser, whom the
 // permissions do not stop, must not replace it either.
@@ -112,14 +119,15 @@ HostFile openSourceFile(std::string_view dosName, FileIdentity &identity) {
 HostFile openDestinationFile(std::string_view dosName, FileIdentity source) {
   const std::string path = resolveDosName(dosName);
   // Not cut on opening: the file may be the source under another name,
-  // write-protected or locked by another process, and must then stay as it
-  // is.
+  // standard output, write-protected or locked by another process, and must
+  // then stay as it is.
   bool existed = false;
   HostFile file = openOrCreate(path, existed);
   const int fd = descriptorOf(file);
   const struct stat status =
       statusOf(fd, FileOperation::OpenDestination, ErrorSite::OpenDestination);
-  if (identityOf(status) == source || (existed && writeProtected(status))) {
+  const FileIdentity identity = identityOf(status);
+  if (identity == source || isStandardOutput(identity) || (existed && writeProtected(status))) {
     raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenDestination);
   }
   lockOrRaise(fd, LOCK_EX, ErrorSite::OpenDestination);
