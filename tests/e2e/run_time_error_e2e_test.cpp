@@ -421,10 +421,10 @@ TEST_P(OutputIntoDestination, IsRefusedBeforeAnythingIsCut) {
   options.appendToOutputFile = testCase.append;
   const ProgramRun run = runTheProgram({"LF", "WELCOME"}, options);
   EXPECT_TRUE(endedWith(run, kRunTimeError));
-  EXPECT_TRUE(sameBytes(std::string(testCase.kept) +
-                            screen::failedOpening("WELCOME.ANS", "WELCOME.CVT",
-                                                  {kPathFileAccess, kOpenDestination}),
-                        contents("WELCOME.CVT")));
+  EXPECT_TRUE(sameBytes(
+      std::string(testCase.kept) +
+          screen::failedOpening("WELCOME.ANS", "WELCOME.CVT", {kPathFileAccess, kOpenDestination}),
+      contents("WELCOME.CVT")));
   EXPECT_TRUE(sameBytes(kSource, contents("WELCOME.ANS")));
 }
 
