@@ -122,6 +122,40 @@ TEST_F(FedConversion, CtrlZThenBgFinishesWithItsExitStatus) {
   EXPECT_TRUE(e2e::sameBytes(asPassedOn("Done!\r\n\r\n"), run.received().substr(handedBackAt)));
 }
 
+void spinFor(std::chrono::microseconds time) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < end) {
+  }
+}
+
+// A script that sends kill -TSTP and kill -CONT back to back: the continue
+// may come while the program still gives the terminal back for the stop,
+// and must never be lost to it.
+TEST_F(FedConversion, StopAndContinueBackToBackNeverLeaveItStopped) {
+  constexpr int kPairs = 1000;
+  PtyRun &run = startConverting(asJob());
+  int leftStopped = 0;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    run.sendSignal(SIGTSTP);
+    // The continue comes at once or a little later, so that the pairs meet
+    // every step of the stop's handling.
+    spinFor(std::chrono::microseconds(pair % 50));
+    run.sendSignal(SIGCONT);
+    // Long enough for the stop's handler to end; what the program sent the
+    // terminal is read meanwhile, so that it never waits for the terminal.
+    run.readFor(1ms);
+    if (run.staysStopped(100ms)) {
+      ++leftStopped;
+      run.sendSignal(SIGCONT);
+    }
+  }
+  EXPECT_EQ(leftStopped, 0) << "of " << kPairs << " pairs";
+  run.resumeInForeground();
+  ASSERT_TRUE(run.waitUntil(takenByTheProgram)) << describe(run.screen());
+  feedTheRest();
+  expectDone(run, conversionScreen("JOB.ANS", "JOB.CVT"));
+}
+
 struct EndingCase {
   const char *rule;
   int signalNumber;
@@ -263,6 +297,32 @@ TEST_F(KeyWaitAsAJob, StopAndFgDuringTheWait) {
   ASSERT_TRUE(run.waitForContinue());
   ASSERT_TRUE(run.waitUntil(takenByTheProgram)) << describe(run.screen());
   EXPECT_TRUE(waitingForTheKey(run));
+  pressTheKey(run);
+}
+
+// Sent to the background during the wait (kill -TSTP, then bg), the job
+// stops again for the key, as any program reading the terminal there does,
+// and takes it once it is in the foreground.
+TEST_F(KeyWaitAsAJob, SentToTheBackgroundDuringTheWaitStopsForTheKey) {
+  PtyRun &run = start({"LF", "WELCOME"}, asJob());
+  ASSERT_TRUE(run.waitForText(text::kPressAnyKey)) << describe(run.screen());
+  ASSERT_TRUE(run.waitUntil([&run](const TerminalModel &) { return waitingForTheKey(run); }));
+  run.readFor(kLongerThanThePause); // the program reads the keyboard now
+  run.sendSignal(SIGTSTP);
+  ASSERT_EQ(run.waitForStop(), SIGTSTP);
+  run.resumeInBackground();
+  // It may stop again before the shell sees it go on.
+  run.readFor(kLongerThanThePause);
+  const int stopSignal = run.waitForStop();
+  ASSERT_TRUE(stopSignal == SIGTTOU || stopSignal == SIGTTIN)
+      << "stopped by " << stopSignal << ", running " << run.isRunning();
+  EXPECT_TRUE(leftUsable(run));
+
+  run.resumeInForeground();
+  ASSERT_TRUE(run.waitForContinue());
+  ASSERT_TRUE(run.waitUntil([&run](const TerminalModel &screen) {
+    return takenByTheProgram(screen) && waitingForTheKey(run);
+  })) << describe(run.screen());
   pressTheKey(run);
 }
 

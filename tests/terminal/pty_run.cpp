@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
@@ -528,6 +529,27 @@ int PtyRun::waitForStop(milliseconds patience) {
 
 bool PtyRun::waitForContinue(milliseconds patience) {
   return waitForJob([this] { return !stopped_; }, patience);
+}
+
+namespace {
+
+// The state letter of /proc/PID/stat ('T' for stopped), or '\0'.
+char processState(pid_t process) {
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t nameEnd = line.rfind(')');
+  return nameEnd == std::string::npos || nameEnd + 2 >= line.size() ? '\0' : line[nameEnd + 2];
+}
+
+} // namespace
+
+bool PtyRun::staysStopped(milliseconds patience) {
+  if (jobGroup_ <= 0 || processState(jobGroup_) != 'T') {
+    return false;
+  }
+  readFor(patience);
+  return processState(jobGroup_) == 'T';
 }
 
 void PtyRun::resumeInForeground() {

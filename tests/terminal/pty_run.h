@@ -96,6 +96,9 @@ public:
   int waitForStop(std::chrono::milliseconds patience = kPatience);
   // Whether the stopped job was continued in the time given.
   bool waitForContinue(std::chrono::milliseconds patience = kPatience);
+  // Whether the job is stopped now and still is after `patience`, as the
+  // system shows its state: a job that was sent SIGCONT is then stuck.
+  bool staysStopped(std::chrono::milliseconds patience);
   // fg: the job gets the foreground, then SIGCONT.
   void resumeInForeground();
   // bg: SIGCONT, and the shell keeps the foreground.

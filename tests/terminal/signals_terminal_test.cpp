@@ -10,6 +10,7 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <system_error>
 #include <thread>
 
@@ -99,6 +100,45 @@ TEST_P(EndingSignal, EndsTheRunWithTheTerminalUsable) {
 INSTANTIATE_TEST_SUITE_P(, EndingSignal, ::testing::Values(SIGTERM, SIGHUP), [](const auto &info) {
   return info.param == SIGTERM ? "Sigterm" : "Sighup";
 });
+
+// Every signal that ends a program by default and that it can catch, sent
+// while the conversion waits for its source: the run ends by that signal,
+// as it would have without a handler, with the terminal given back.
+class EveryEndingSignal : public TerminalTest, public ::testing::WithParamInterface<int> {
+protected:
+  // The signals that dump core would leave a core file of the program.
+  void SetUp() override {
+    const rlimit noCore{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
+  }
+};
+
+TEST_P(EveryEndingSignal, EndsTheRunByItWithTheTerminalUsable) {
+  FedSource source(file("SIG.ANS"));
+  source.feed(kSourceLine);
+  PtyRun &run = start({"LF", "SIG"});
+  const bool reading = run.waitUntil([](const TerminalModel &screen) {
+    return screen.rowHolding("converting SIG.ANS to SIG.CVT") == 4 && screen.cursorRow() == 6;
+  });
+  ASSERT_TRUE(reading) << describe(run.screen());
+  ASSERT_FALSE(run.screen().cursorVisible());
+  run.sendSignal(GetParam());
+  const Ending ending = run.waitForEnd();
+  EXPECT_EQ(ending.terminatingSignal, GetParam()) << ending;
+  EXPECT_TRUE(leftUsable(run));
+}
+
+INSTANTIATE_TEST_SUITE_P(, EveryEndingSignal,
+                         ::testing::Values(SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                           SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSYS, SIGTRAP,
+                                           SIGABRT, SIGILL, SIGFPE, SIGBUS, SIGSEGV, SIGRTMIN,
+                                           SIGRTMAX),
+                         [](const auto &info) {
+                           if (info.param == SIGRTMIN || info.param == SIGRTMAX) {
+                             return std::string(info.param == SIGRTMIN ? "RTMIN" : "RTMAX");
+                           }
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 } // namespace
 } // namespace tagshift::terminal

@@ -70,7 +70,9 @@ sigset_t screenSignals() noexcept {
 }
 // Held while the program changes what the handlers read.
 sigset_t holdSignals() noexcept {
-  return signalSet({SIGTSTP, SIGCONT, SIGWINCH, SIGTERM, SIGHUP});
+  sigset_t set = screenSignals();
+  posix::addEndingSignals(set);
+  return set;
 }
 
 class HeldSignals {
@@ -246,7 +248,7 @@ void giveBackTerminal() noexcept {
   giveBackScreen();
 }
 
-// SIGTERM and SIGHUP are not held here: a stop in the background must not
+// The ending signals are not held here: a stop in the background must not
 // keep them from ending the program.
 void setKeyWait(sig_atomic_t keyWait) {
   const HeldSignals held(screenSignals());
@@ -289,12 +291,27 @@ void pauseBriefly() {
   }
 }
 
+// A read of the terminal from the background fails rather than stopping
+// the program, since the session holds SIGTTIN; it stops as for changing
+// the terminal's modes instead, and reads again once it goes on. Where
+// SIGTTOU is ignored nothing would stop it, and the read fails.
+bool stopForTheTerminal() {
+  struct sigaction current {};
+  if (inForeground(kStandardInput) || sigaction(SIGTTOU, nullptr, &current) != 0 ||
+      current.sa_handler == SIG_IGN) {
+    return false;
+  }
+  raise(SIGTTOU);
+  return true;
+}
+
 ssize_t readKeyByte(char &byte) {
-  ssize_t count = 0;
-  do {
-    count = ::read(kStandardInput, &byte, 1);
-  } while (count < 0 && errno == EINTR);
-  return count;
+  for (;;) {
+    const ssize_t count = ::read(kStandardInput, &byte, 1);
+    if (count >= 0 || (errno != EINTR && (errno != EIO || !stopForTheTerminal()))) {
+      return count;
+    }
+  }
 }
 
 bool startsSequence(char byte) {

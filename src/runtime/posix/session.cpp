@@ -16,13 +16,58 @@ namespace {
 struct sigaction gInterruptAction {};
 struct sigaction gQuitAction {};
 
-constexpr int kHandledSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH, SIGTERM, SIGHUP};
+constexpr int kJobControlSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH};
+
+// How many times SIGCONT has come, and whether a stop is being made: a
+// continue that comes meanwhile is only counted, and the stop takes the
+// terminal back itself.
+volatile sig_atomic_t gContinues = 0;
+volatile sig_atomic_t gStopping = 0;
+
+// SIGTTIN, kept pending and held for the whole run, witnesses continues:
+// the system drops every pending stop signal when SIGCONT comes, so once it
+// is gone a continue has come, even one that a stop raised since has
+// dropped in its turn. Reading the terminal in the background then fails
+// instead of stopping (the key wait stops by SIGTTOU instead). Under a
+// parent that ignores SIGTTIN there is no witness.
+constexpr int kContinueWitness = SIGTTIN;
+volatile sig_atomic_t gWitnessKept = 0;
 
 void ignore(int signalNumber, struct sigaction *previous) {
   struct sigaction action {};
   action.sa_handler = SIG_IGN;
   sigemptyset(&action.sa_mask);
   sigaction(signalNumber, &action, previous);
+}
+
+sigset_t onlySignal(int signalNumber) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signalNumber);
+  return set;
+}
+
+void setAction(int signalNumber, void (*handler)(int), struct sigaction *previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, previous);
+}
+
+bool witnessPending() {
+  sigset_t pending;
+  sigpending(&pending);
+  return sigismember(&pending, kContinueWitness) == 1;
+}
+
+void keepWitness() {
+  if (gWitnessKept != 0) {
+    raise(kContinueWitness); // pending: held
+  }
+}
+
+bool witnessGone() {
+  return gWitnessKept != 0 && !witnessPending();
 }
 
 // Restores the terminal, then lets the signal end the program as it would
@@ -33,31 +78,53 @@ void endBySignal(int signalNumber) {
   raise(signalNumber);
 }
 
-// Gives the terminal back, then stops as the signal would have. Once the
-// program goes on, it takes the terminal again if it is in the foreground;
-// so it does too when the stop was not allowed (an orphaned process group).
-void stopBySignal(int signalNumber) {
-  const int savedErrno = errno;
-  posix::giveBackTerminalFromSignal();
-  struct sigaction defaultAction {};
+// Stops as the signal would have: it is raised again with its default
+// action and held until the moment of the stop, so that a SIGCONT that
+// comes before then makes the system drop it. One that came before it was
+// raised was dropped by the raise instead, but was counted, or took the
+// witness with it; the stop is then not made.
+void stopUnlessContinued(int signalNumber, sig_atomic_t continuesBefore,
+                         const sigset_t &handlerMask) {
   struct sigaction ours {};
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  sigaction(signalNumber, &defaultAction, &ours);
-  raise(signalNumber); // pending while the handler blocks it
-  sigset_t stopSignal;
-  sigemptyset(&stopSignal);
-  sigaddset(&stopSignal, signalNumber);
-  sigset_t handlerMask;
-  sigprocmask(SIG_UNBLOCK, &stopSignal, &handlerMask); // stops here
+  setAction(signalNumber, SIG_DFL, &ours);
+  raise(signalNumber); // pending while the handler holds it
+  if (gContinues != continuesBefore || witnessGone()) {
+    // Let in with nothing to do, where the system has not dropped it (an
+    // emulator may keep it).
+    setAction(signalNumber, SIG_IGN, nullptr);
+  }
+  const sigset_t stopSignal = onlySignal(signalNumber);
+  sigprocmask(SIG_UNBLOCK, &stopSignal, nullptr); // stops here, unless continued
   sigprocmask(SIG_SETMASK, &handlerMask, nullptr);
   sigaction(signalNumber, &ours, nullptr);
+}
+
+// Gives the terminal back, then stops as the signal would have. Continues
+// are let in and counted from the start, the one held since the stop came
+// included. Once the program goes on, it takes the terminal again if it is
+// in the foreground; so it does too when the stop was not made (a continue
+// came first, or the process group is orphaned).
+void stopBySignal(int signalNumber) {
+  const int savedErrno = errno;
+  const sig_atomic_t continuesBefore = gContinues;
+  gStopping = 1;
+  sigset_t handlerMask;
+  const sigset_t continueSignal = onlySignal(SIGCONT);
+  sigprocmask(SIG_UNBLOCK, &continueSignal, &handlerMask);
+  posix::giveBackTerminalFromSignal();
+  stopUnlessContinued(signalNumber, continuesBefore, handlerMask);
+  keepWitness();
+  gStopping = 0;
   posix::takeBackTerminalFromSignal();
   errno = savedErrno;
 }
 
 void goOn(int /*signalNumber*/) {
-  posix::takeBackTerminalFromSignal();
+  gContinues = gContinues + 1;
+  if (gStopping == 0) {
+    keepWitness();
+    posix::takeBackTerminalFromSignal();
+  }
 }
 
 void followResize(int /*signalNumber*/) {
@@ -70,9 +137,10 @@ void handle(int signalNumber, void (*handler)(int), int flags) {
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
-  for (const int handled : kHandledSignals) {
+  for (const int handled : kJobControlSignals) {
     sigaddset(&action.sa_mask, handled);
   }
+  posix::addEndingSignals(action.sa_mask);
   sigaction(signalNumber, &action, nullptr);
 }
 
@@ -88,6 +156,16 @@ void handleUnlessIgnored(int signalNumber, void (*handler)(int), int flags) {
   }
 }
 
+void startWitness() {
+  if (startedIgnored(kContinueWitness)) {
+    return;
+  }
+  const sigset_t witness = onlySignal(kContinueWitness);
+  sigprocmask(SIG_BLOCK, &witness, nullptr);
+  raise(kContinueWitness);
+  gWitnessKept = witnessPending() ? 1 : 0;
+}
+
 // A standard descriptor that was closed at start would be the next file
 // opened: the destination, say, which console texts would then land in.
 void keepStandardDescriptorsTaken() {
@@ -100,23 +178,49 @@ void keepStandardDescriptorsTaken() {
 
 } // namespace
 
+namespace posix {
+
+void addEndingSignals(sigset_t &set) noexcept {
+  for (const int signalNumber : kEndingSignals) {
+    sigaddset(&set, signalNumber);
+  }
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+    sigaddset(&set, signalNumber);
+  }
+}
+
+} // namespace posix
+
 Session::Session() {
   keepStandardDescriptorsTaken();
   ignore(SIGINT, &gInterruptAction);
   ignore(SIGQUIT, &gQuitAction);
   ignore(SIGPIPE, nullptr);
   ignore(SIGXFSZ, nullptr);
-  handleUnlessIgnored(SIGTERM, endBySignal, SA_RESETHAND);
-  handleUnlessIgnored(SIGHUP, endBySignal, SA_RESETHAND);
+  for (const int ending : posix::kEndingSignals) {
+    handleUnlessIgnored(ending, endBySignal, SA_RESETHAND);
+  }
+  for (int ending = SIGRTMIN; ending <= SIGRTMAX; ++ending) {
+    handleUnlessIgnored(ending, endBySignal, SA_RESETHAND);
+  }
   // Interrupted reads and writes of the files go on after a stop or resize.
   for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
     handleUnlessIgnored(stop, stopBySignal, SA_RESTART);
   }
   handle(SIGCONT, goOn, SA_RESTART);
   handle(SIGWINCH, followResize, SA_RESTART);
+  startWitness();
 }
 
 Session::~Session() {
+  if (gWitnessKept != 0) {
+    gWitnessKept = 0;
+    struct sigaction ours {};
+    setAction(kContinueWitness, SIG_IGN, &ours); // drops it
+    const sigset_t witness = onlySignal(kContinueWitness);
+    sigprocmask(SIG_UNBLOCK, &witness, nullptr);
+    sigaction(kContinueWitness, &ours, nullptr);
+  }
   sigaction(SIGINT, &gInterruptAction, nullptr);
   sigaction(SIGQUIT, &gQuitAction, nullptr);
 }

@@ -3,7 +3,24 @@
 // stopped for it.
 #pragma once
 
+#include <csignal>
+
 namespace tagshift::runtime::posix {
+
+// The signals that end the program by default and that it can catch, but
+// for the real-time ones (SIGRTMIN to SIGRTMAX, which are not constants):
+// each gives the terminal back before the program ends by it. Ctrl-C,
+// Ctrl-\, a broken pipe and a file-size limit are ignored instead.
+inline constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+    SIGPWR,    SIGSYS,  SIGTRAP, SIGABRT, SIGILL,  SIGFPE,    SIGBUS,  SIGSEGV,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// Adds every ending signal, the real-time ones included, to `set`.
+void addEndingSignals(sigset_t &set) noexcept;
 
 // Gives the terminal back as at the end, before the program ends or stops
 // by a signal.
