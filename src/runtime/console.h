@@ -34,9 +34,10 @@ public:
   static constexpr PcColour kNormalBackground = PcColour::Black;
 
   // Takes over the screen: standard output when it is the screen; when it
-  // is not, texts go to standard output as they are, and clearing, colours
-  // and the cursor act on the screen (the controlling terminal, or the
-  // Windows console), if there is one. The cursor is hidden and the bottom
+  // is not, texts go to standard output as they are, and clearing and the
+  // cursor act on the screen (the controlling terminal, or the Windows
+  // console), if there is one, but colours do not: they would colour what
+  // another program writes there. The cursor is hidden and the bottom
   // row kept out of scrolling until the console goes.
   // On POSIX, in the terminal's foreground the terminal also stops echoing
   // keys (they wait for the shell), and Ctrl-C or Ctrl-\ typed meanwhile no

@@ -1,6 +1,8 @@
 // Standard output redirected while the program runs in a terminal: the
 // texts go to standard output as raw code page 437 bytes with CR LF, and
-// the terminal gets only the clearing, the colours and the cursor.
+// the terminal gets only the clearing and the cursor. A colour would stay
+// set for whoever writes there next, such as the program that a pipe
+// feeds, and colour its text, never the program's own.
 #include "e2e/e2e_support.h"
 #include "terminal_support.h"
 
@@ -41,7 +43,7 @@ const RedirectedCase kRedirected[] = {
 class RedirectedOutput : public TerminalTest,
                          public ::testing::WithParamInterface<RedirectedCase> {};
 
-TEST_P(RedirectedOutput, TextsGoToTheFileAndTheTerminalSeesOnlyClearingAndColours) {
+TEST_P(RedirectedOutput, TextsGoToTheFileAndTheTerminalSeesOnlyClearingAndTheCursor) {
   const RedirectedCase &redirected = GetParam();
   putExample();
   PtyOptions options;
@@ -51,14 +53,16 @@ TEST_P(RedirectedOutput, TextsGoToTheFileAndTheTerminalSeesOnlyClearingAndColour
   EXPECT_TRUE(ending.exited && ending.exitStatus == redirected.exitStatus) << ending;
   EXPECT_TRUE(e2e::sameBytes(redirected.expectedOutput, run.redirectedOutput()));
 
+  // Cleared in the colours the terminal had, which stay as they were.
   const TerminalModel &screen = run.screen();
   EXPECT_TRUE(screen.wasCleared());
-  EXPECT_TRUE(shows(screen, {})) << "only the texts' file gets the texts";
   for (int row = 1; row <= screen.rows(); ++row) {
+    EXPECT_EQ(screen.text(row), "") << "row " << row << ": only the texts' file gets the texts";
     EXPECT_FALSE(screen.glyphWasWrittenOn(row)) << "row " << row;
   }
   EXPECT_TRUE(screen.scrollRegionsSet().empty()) << "no text scrolls on the terminal";
-  EXPECT_TRUE(leftUsable(run));
+  EXPECT_FALSE(screen.renditionWasSelected()) << "a colour was left for the next writer";
+  EXPECT_TRUE(leftUsable(run, kBusyColours));
 }
 
 INSTANTIATE_TEST_SUITE_P(, RedirectedOutput, ::testing::ValuesIn(kRedirected),

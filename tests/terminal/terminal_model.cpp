@@ -151,6 +151,7 @@ void TerminalModel::forgetHistory() {
   std::fill(glyphOnRow_.begin(), glyphOnRow_.end(), false);
   regionsSet_.clear();
   cleared_ = false;
+  renditionSelected_ = false;
   unexpected_.clear();
 }
 
@@ -318,6 +319,7 @@ void TerminalModel::privateMode(const std::vector<int> &parameters, char final) 
 }
 
 void TerminalModel::selectGraphics(const std::vector<int> &parameters) {
+  renditionSelected_ = true;
   for (const int parameter : parameters) {
     if (parameter == 0) {
       foreground_ = {};

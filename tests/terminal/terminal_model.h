@@ -95,6 +95,8 @@ public:
   bool glyphWasWrittenOn(int row) const;
   const std::vector<ScrollRegion> &scrollRegionsSet() const { return regionsSet_; }
   bool wasCleared() const { return cleared_; }
+  // Whether any colour or other graphic rendition was selected.
+  bool renditionWasSelected() const { return renditionSelected_; }
   const std::vector<std::string> &unexpected() const { return unexpected_; }
   void forgetHistory();
 
@@ -147,6 +149,7 @@ private:
   std::vector<bool> glyphOnRow_;
   std::vector<ScrollRegion> regionsSet_;
   bool cleared_ = false;
+  bool renditionSelected_ = false;
   std::vector<std::string> unexpected_;
 };
 

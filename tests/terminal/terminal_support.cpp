@@ -132,7 +132,7 @@ std::string asPassedOn(std::string_view written) {
   return passedOn;
 }
 
-::testing::AssertionResult leftUsable(const PtyRun &run) {
+::testing::AssertionResult leftUsable(const PtyRun &run, TerminalColours found) {
   const TerminalModel &screen = run.screen();
   std::ostringstream faults;
   if (!screen.cursorVisible()) {
@@ -143,8 +143,8 @@ std::string asPassedOn(std::string_view written) {
     faults << "  rows " << region.top << " to " << region.bottom
            << " scroll, not the whole screen\n";
   }
-  if (screen.foreground() != Colour{} || screen.background() != Colour{}) {
-    faults << "  the terminal's own colours are not back\n";
+  if (screen.foreground() != found.foreground || screen.background() != found.background) {
+    faults << "  the colours are not back as found\n";
   }
   if (!keyboardModeGivenBack(run)) {
     faults << "  the keyboard mode was not given back\n";

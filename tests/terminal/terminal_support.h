@@ -40,10 +40,17 @@ using ExpectedScreen = std::map<int, std::vector<Shown>>;
 // Every row as expected, text and colours; on failure the whole screen.
 ::testing::AssertionResult shows(const TerminalModel &screen, const ExpectedScreen &expected);
 
+// The colours a terminal is set to.
+struct TerminalColours {
+  Colour foreground;
+  Colour background;
+};
+
 // The terminal as the next program finds it: cursor visible, the whole
-// screen scrolling, the terminal's own colours, the shell's keyboard mode
+// screen scrolling, the colours `found` (the terminal's own unless a
+// program that never set any was told otherwise), the shell's keyboard mode
 // back, and no byte the terminal model does not know.
-::testing::AssertionResult leftUsable(const PtyRun &run);
+::testing::AssertionResult leftUsable(const PtyRun &run, TerminalColours found = {});
 
 // Output kept off the bottom row: the program set the scrolling region to
 // the rows above it before writing, and never put a glyph on it.
@@ -54,9 +61,10 @@ using ExpectedScreen = std::map<int, std::vector<Shown>>;
                                          int background);
 
 // Bytes that leave a screen full of text, the bottom row included, in
-// colours other than the defaults, with the cursor on the bottom row: what
-// the shell and earlier programs left behind.
+// colours other than the defaults (kBusyColours, still set), with the cursor
+// on the bottom row: what the shell and earlier programs left behind.
 std::string busyScreen(TerminalSize size);
+inline const TerminalColours kBusyColours = {Colour{3}, Colour{4}}; // brown on blue
 
 // Bytes as the terminal passes what a program writes on to the screen: it
 // puts a CR before every LF (ONLCR), so CR LF arrives as CR CR LF.

@@ -341,7 +341,10 @@ Console::Console() {
   gHold.controlFd = controlFd;
   gHold.textIsTerminal = textIsTerminal ? 1 : 0;
   gHold.controls = manners.controls ? 1 : 0;
-  gHold.colours = manners.colours ? 1 : 0;
+  // A colour set on the terminal stays for whoever writes there next: with
+  // the texts elsewhere (a pipe into another program, say) it would colour
+  // that program's text and none of the program's own.
+  gHold.colours = manners.colours && textIsTerminal ? 1 : 0;
   takeModes();
   gHold.screenTaken = 1;
   // Setting the region homes the cursor; the screen is cleared next anyway.
@@ -349,7 +352,7 @@ Console::Console() {
   if (textIsTerminal) {
     takeOver += terminal::scrollRegionAboveBottomRow(terminalRows(controlFd));
   }
-  if (manners.colours) {
+  if (gHold.colours != 0) {
     takeOver +=
         terminal::colours(static_cast<int>(kNormalForeground), static_cast<int>(kNormalBackground));
   }

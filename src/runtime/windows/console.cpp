@@ -399,7 +399,10 @@ Console::Console() {
   gHold = ConsoleHold{};
   gHold.text = GetStdHandle(STD_OUTPUT_HANDLE);
   gHold.textIsConsole = isConsoleScreen(gHold.text);
-  gHold.colours = coloursWanted();
+  // A console's colours stay for whoever writes there next: with the texts
+  // elsewhere (a pipe into another program, say) they would colour that
+  // program's text and none of the program's own.
+  gHold.colours = coloursWanted() && gHold.textIsConsole;
   gHold.control = gHold.text;
   if (!gHold.textIsConsole) {
     gHold.control =

@@ -205,8 +205,9 @@ TEST_F(ConsoleScreen, GivesTheConsoleBackAsFound) {
 }
 
 // Standard output redirected to a file: the texts go there as they are,
-// clearing and colours to the console.
-TEST_F(ConsoleScreen, RedirectedTextsGoRawClearingAndColoursToTheConsole) {
+// the clearing to the console, but no colour, which would stay for the
+// console's next writer (the program a pipe feeds, say).
+TEST_F(ConsoleScreen, RedirectedTextsGoRawClearingToTheConsoleColoursNowhere) {
   makeActive();
   fillBusy();
   const std::filesystem::path log = std::filesystem::temp_directory_path() /
@@ -238,7 +239,8 @@ TEST_F(ConsoleScreen, RedirectedTextsGoRawClearingAndColoursToTheConsole) {
   for (int row = 0; row < rows_; ++row) {
     EXPECT_EQ(text(row), u"") << "row " << row;
   }
-  EXPECT_EQ(during, kLightGreen);
+  EXPECT_EQ(during, kBusyColours);
+  EXPECT_EQ(attribute(0, rows_ - 1), kBusyColours); // cleared in the console's own colours
   CONSOLE_SCREEN_BUFFER_INFO info{};
   GetConsoleScreenBufferInfo(screen_, &info);
   EXPECT_EQ(info.wAttributes, kBusyColours);
