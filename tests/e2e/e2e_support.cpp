@@ -203,6 +203,15 @@ ProgramRun runTheProgram(const std::vector<std::string> &arguments, RunOptions o
   Invocation invocation = invocationOf(arguments, driveDirectories);
   options.environment.insert(options.environment.end(), invocation.environment.begin(),
                              invocation.environment.end());
+  if (programUnderTest().windows && options.standardOutput == OutputChannel::File) {
+    // Opened on the Windows side, as cmd opens a redirection: wine knows
+    // the share modes of a file that a Windows program opened, not of one
+    // that it got from Linux.
+    options.environment.push_back(
+        "TAGSHIFT_STANDARD_OUTPUT=" + std::string(options.appendToOutputFile ? ">>" : ">") +
+        windowsPathOf(options.outputFile));
+    options.standardOutput = OutputChannel::Captured;
+  }
   return runProgram(invocation.words, options);
 }
 

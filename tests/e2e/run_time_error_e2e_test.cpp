@@ -394,7 +394,9 @@ INSTANTIATE_TEST_SUITE_P(e2e, RunTimeErrors, ::testing::ValuesIn(kRunTimeErrors)
 // would land among the converted lines, so the destination is refused as
 // one that is the source under another name is, before anything in it is
 // cut. What the shell's redirection left there stays, and the report is
-// written after it.
+// written after it. On Windows the redirection is a holder of the file
+// like any other, and the destination's open, which shares nothing, meets
+// it: a sharing violation.
 
 struct OutputIntoDestinationCase {
   const char *rule;
@@ -421,10 +423,11 @@ TEST_P(OutputIntoDestination, IsRefusedBeforeAnythingIsCut) {
   options.appendToOutputFile = testCase.append;
   const ProgramRun run = runTheProgram({"LF", "WELCOME"}, options);
   EXPECT_TRUE(endedWith(run, kRunTimeError));
-  EXPECT_TRUE(sameBytes(
-      std::string(testCase.kept) +
-          screen::failedOpening("WELCOME.ANS", "WELCOME.CVT", {kPathFileAccess, kOpenDestination}),
-      contents("WELCOME.CVT")));
+  const std::string_view refusal = programUnderTest().windows ? kPermissionDenied : kPathFileAccess;
+  EXPECT_TRUE(
+      sameBytes(std::string(testCase.kept) + screen::failedOpening("WELCOME.ANS", "WELCOME.CVT",
+                                                                   {refusal, kOpenDestination}),
+                contents("WELCOME.CVT")));
   EXPECT_TRUE(sameBytes(kSource, contents("WELCOME.ANS")));
 }
 

@@ -12,7 +12,10 @@
 // in the variable "=X:", where cmd keeps them for its children. The
 // program shares this helper's standard handles and
 // console (it gets none when the helper has none), and its exit status is
-// this helper's.
+// this helper's. TAGSHIFT_STANDARD_OUTPUT, when set to ">X:\FILE" or
+// ">>X:\FILE", redirects the program's standard output to that file as cmd
+// does for "> FILE" and ">> FILE": opened by this helper, sharing reading
+// and writing, emptied or written at its end.
 //
 // Exit status: the program's, or 125 when it could not be started.
 #include <windows.h>
@@ -23,6 +26,7 @@ namespace {
 
 constexpr int kNotStarted = 125;
 constexpr const wchar_t *kTailVariable = L"TAGSHIFT_COMMAND_TAIL";
+constexpr const wchar_t *kOutputVariable = L"TAGSHIFT_STANDARD_OUTPUT";
 
 void complain(const char *text) {
   DWORD written = 0;
@@ -32,17 +36,37 @@ void complain(const char *text) {
             nullptr);
 }
 
-// The variable's text; empty when it is not set.
-std::wstring takeTail() {
-  const DWORD size = GetEnvironmentVariableW(kTailVariable, nullptr, 0);
+// The variable's text, removed from the environment; empty when it is not
+// set.
+std::wstring takeVariable(const wchar_t *name) {
+  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
   if (size == 0) {
     return {};
   }
-  std::wstring tail(size, L'\0');
-  const DWORD length = GetEnvironmentVariableW(kTailVariable, tail.data(), size);
-  tail.resize(length);
-  SetEnvironmentVariableW(kTailVariable, nullptr);
-  return tail;
+  std::wstring text(size, L'\0');
+  const DWORD length = GetEnvironmentVariableW(name, text.data(), size);
+  text.resize(length);
+  SetEnvironmentVariableW(name, nullptr);
+  return text;
+}
+
+// The standard output cmd gives a program for "> FILE" or ">> FILE", or
+// this helper's own when the redirection is empty; INVALID_HANDLE_VALUE
+// when the file cannot be opened.
+HANDLE redirectedOutput(const std::wstring &redirection) {
+  if (redirection.empty()) {
+    return GetStdHandle(STD_OUTPUT_HANDLE);
+  }
+  const bool append = redirection.starts_with(L">>");
+  const std::wstring file = redirection.substr(append ? 2 : 1);
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  const HANDLE output =
+      CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                  append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (output != INVALID_HANDLE_VALUE && append) {
+    SetFilePointer(output, 0, nullptr, FILE_END);
+  }
+  return output;
 }
 
 // Without a console of its own, a console program started from here would
@@ -76,13 +100,18 @@ int wmain(int argc, wchar_t **argv) {
       return kNotStarted;
     }
   }
-  std::wstring commandLine = L"\"" + std::wstring(argv[1]) + L"\"" + takeTail();
+  std::wstring commandLine = L"\"" + std::wstring(argv[1]) + L"\"" + takeVariable(kTailVariable);
+  const HANDLE output = redirectedOutput(takeVariable(kOutputVariable));
+  if (output == INVALID_HANDLE_VALUE) {
+    complain("cannot open the file for standard output");
+    return kNotStarted;
+  }
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdOutput = output;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(argv[1], commandLine.data(), nullptr, nullptr, TRUE, creationFlags(), nullptr,
