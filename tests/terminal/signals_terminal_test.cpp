@@ -114,6 +114,10 @@ protected:
 };
 
 TEST_P(EveryEndingSignal, EndsTheRunByItWithTheTerminalUsable) {
+  if (GetParam() == SIGRTMAX && !std::string_view(TAGSHIFT_EMULATOR).empty()) {
+    GTEST_SKIP() << "qemu-user keeps the host's highest real-time signal for itself and hands "
+                    "it to no program";
+  }
   FedSource source(file("SIG.ANS"));
   source.feed(kSourceLine);
   PtyRun &run = start({"LF", "SIG"});
