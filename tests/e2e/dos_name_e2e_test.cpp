@@ -283,9 +283,11 @@ class CurrentDirectory : public ::testing::Test, public ProgramTest {};
 // it is reached as any program reaches it, from the directory itself; the
 // case match lists the directory the same way.
 TEST_F(CurrentDirectory, LongerThanAnyPathTheSystemTakes) {
-  if (skippedOnWindows("wine starts no program in a directory whose Linux path is longer than "
-                       "4,096 bytes")) {
-    GTEST_SKIP();
+  constexpr const char *kWineFaults =
+      "wine itself faults when it starts in a directory whose Linux path is longer than 4,096 "
+      "bytes";
+  if (skippedOnWindows(kWineFaults)) {
+    GTEST_SKIP() << kWineFaults;
   }
   const DeepDirectory deep(directory(), 21);
   ASSERT_GT(deep.path().string().size(), std::size_t{4096});
