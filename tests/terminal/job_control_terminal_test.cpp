@@ -258,6 +258,17 @@ protected:
     };
   }
 
+  // fg for a job stopped at the key wait: it takes the terminal and the
+  // keyboard again, and a key ends the wait.
+  static void takeTheKeyInTheForeground(PtyRun &run) {
+    run.resumeInForeground();
+    ASSERT_TRUE(run.waitForContinue());
+    ASSERT_TRUE(run.waitUntil([&run](const TerminalModel &screen) {
+      return takenByTheProgram(screen) && waitingForTheKey(run);
+    })) << describe(run.screen());
+    pressTheKey(run);
+  }
+
   // After the pause a key ends the wait; the report's colour is still set.
   static void pressTheKey(PtyRun &run) {
     run.readFor(kLongerThanThePause);
@@ -318,12 +329,7 @@ TEST_F(KeyWaitAsAJob, SentToTheBackgroundDuringTheWaitStopsForTheKey) {
       << "stopped by " << stopSignal << ", running " << run.isRunning();
   EXPECT_TRUE(leftUsable(run));
 
-  run.resumeInForeground();
-  ASSERT_TRUE(run.waitForContinue());
-  ASSERT_TRUE(run.waitUntil([&run](const TerminalModel &screen) {
-    return takenByTheProgram(screen) && waitingForTheKey(run);
-  })) << describe(run.screen());
-  pressTheKey(run);
+  takeTheKeyInTheForeground(run);
 }
 
 // A job started in the background that comes to the key wait is stopped by
@@ -337,12 +343,7 @@ TEST_F(KeyWaitAsAJob, BackgroundJobStopsForTheKeyAndTakesItInTheForeground) {
   ASSERT_TRUE(stopSignal == SIGTTOU || stopSignal == SIGTTIN) << describe(run.screen());
   EXPECT_TRUE(leftUsable(run));
 
-  run.resumeInForeground();
-  ASSERT_TRUE(run.waitForContinue());
-  ASSERT_TRUE(run.waitUntil([&run](const TerminalModel &screen) {
-    return takenByTheProgram(screen) && waitingForTheKey(run);
-  })) << describe(run.screen());
-  pressTheKey(run);
+  takeTheKeyInTheForeground(run);
 }
 
 } // namespace
