@@ -126,11 +126,19 @@ check_package() {
     fail "$arch.deb holds no THIRD-PARTY-NOTICES"
 }
 
+# One wineserver for every Windows run, as the windows workflow's tests
+# have: a server that goes while the next run starts can fail that run.
+wine_server() {
+  sh "$root/tests/windows/wine_server.sh" "$1" "$(command -v wineserver)" "$(command -v wineboot)"
+}
+
 check_sums
 check_source
 for arch in x86_64 aarch64 armhf; do
   check_tarball "$arch"
 done
+wine_server start
+trap 'wine_server stop >/dev/null' EXIT
 check_zip
 for arch in amd64 arm64 armhf; do
   check_package "$arch"
@@ -143,6 +151,7 @@ bash "$root/tests/cross/compare_builds.sh" "$check/tagshift-$version-linux-x86_6
   "$check/deb-amd64/usr/bin/tagshift" "$check/deb-arm64/usr/bin/tagshift" \
   "$check/deb-armhf/usr/bin/tagshift" ${others[@]+"${others[@]}"} \
   --launcher=wine "$check/windows/tagshift.exe"
-wineserver -k 2>/dev/null || true
+wine_server stop
+trap - EXIT
 rm -rf "$check"
 echo "check-dist: the release in $dist is complete"
