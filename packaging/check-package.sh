@@ -51,8 +51,10 @@ check_binary() {
   *) fail "$package depends on \"$depends\", not on the C and C++ libraries" ;;
   esac
   echo "check-package: $(basename "$package") Depends: $depends"
-  # The whole report, then the verdict without the lines above.
-  hardening-check "$program" || true
+  # The whole report, then the verdict without the lines above. (The
+  # host's objdump cannot disassemble Arm code, which it says on standard
+  # error; the stack clash line is then "unknown", as it is on amd64.)
+  hardening-check "$program" 2>/dev/null || true
   hardening-check --nofortify --nocfprotection "$program" >/dev/null ||
     fail "hardening-check fails on $package"
 }
@@ -105,7 +107,9 @@ check_installed
 echo "check-package: installed again over itself"
 
 apt-get remove -y tagshift
-apt-get purge -y tagshift
+# apt-get knows the package no more once it is removed (it is in no
+# archive); dpkg purges what it may still hold of it.
+dpkg --purge tagshift
 case "$(installed_state)" in
 '' | un | pn) ;;
 *) fail "dpkg still knows tagshift after the purge: $(installed_state)" ;;
