@@ -137,10 +137,15 @@ debian_package() {
 
 check_tools
 version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(tagshift VERSION \([^ ]*\) .*/\1/p')
-debian_version=$(git show HEAD:debian/changelog | sed -n '1s/^tagshift (\([^)]*\)).*/\1/p')
+debian_version=$(git show HEAD:debian/changelog | dpkg-parsechangelog -l - -S Version)
 [ -n "$version" ] && [ -n "$debian_version" ] || fail "no version in CMakeLists.txt or debian/changelog"
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
+# dpkg-deb sets the time of a file in a package to the changelog's only
+# when the file is newer: a changelog dated later than the build would
+# leave the build's own times in the packages.
+[ "$(git show HEAD:debian/changelog | dpkg-parsechangelog -l - -S Timestamp)" -le "$(date +%s)" ] ||
+  fail "debian/changelog's last entry is dated later than now"
 
 rm -rf "$dist" "$work"
 mkdir -p "$dist" "$work/stage"
