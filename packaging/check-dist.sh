@@ -47,8 +47,9 @@ check_sums() {
     "tagshift-$version-linux-"{x86_64,aarch64,armhf}.tar.gz \
     "tagshift-$version-windows-x86_64.zip" \
     "tagshift_${debian_version}_"{amd64,arm64,armhf}.deb SHA256SUMS | sort)
-  actual=$(cd "$dist" && ls | sort)
-  [ "$expected" = "$actual" ] || fail "the release holds $(echo $actual), not $(echo $expected)"
+  actual=$(cd "$dist" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
+  [ "$expected" = "$actual" ] ||
+    fail "the release holds $(tr '\n' ' ' <<<"$actual"), not $(tr '\n' ' ' <<<"$expected")"
   (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not hold"
   echo "check-dist: SHA256SUMS holds for all $(($(wc -l <"$dist/SHA256SUMS"))) files"
 }

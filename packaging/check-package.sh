@@ -38,7 +38,8 @@ trap 'rm -rf "$work"' EXIT
 #   checked on all three.
 
 check_binary() {
-  local package=$1 tree=$work/tree-$(basename "$1" .deb)
+  local package=$1 tree
+  tree=$work/tree-$(basename "$1" .deb)
   mkdir -p "$tree"
   dpkg-deb -x "$package" "$tree"
   local program=$tree/usr/bin/tagshift

@@ -51,13 +51,14 @@ export_source() {
 
 # The Debian packages that own the files linked into a program, with their
 # versions and source packages: what "Built with" lists in its notices.
+# shellcheck disable=SC2016 # the ${...} are dpkg-query's fields
 owners_of() {
   local compiler=$1 file path
   shift
   for file in "$@"; do
     path=$(realpath "$("$compiler" -print-file-name="$file")")
     dpkg -S "$path" | sed 's/: .*//'
-  done | tr ', ' '\n\n' | sed '/^$/d' | sort -u |
+  done | tr -s ', ' '\n' | sort -u |
     xargs dpkg-query -W -f='  ${binary:Package} ${Version} (source ${source:Package} ${source:Version})\n'
 }
 
@@ -118,7 +119,9 @@ windows_zip() {
   touch -d "@$SOURCE_DATE_EPOCH" "$folder"/*
   # -X leaves out the Unix owners and time fields, -D the folder entry;
   # the names are given in byte order, the DOS times are UTC.
-  (cd "$folder" && zip -X -D -9 -q "$zip" $(printf '%s\n' * | sort))
+  local names
+  mapfile -t names < <(cd "$folder" && printf '%s\n' * | sort)
+  (cd "$folder" && zip -X -D -9 -q "$zip" "${names[@]}")
 }
 
 # One Debian package, built by dpkg-buildpackage in a copy of the exported
@@ -138,7 +141,9 @@ debian_package() {
 check_tools
 version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(tagshift VERSION \([^ ]*\) .*/\1/p')
 debian_version=$(git show HEAD:debian/changelog | dpkg-parsechangelog -l - -S Version)
-[ -n "$version" ] && [ -n "$debian_version" ] || fail "no version in CMakeLists.txt or debian/changelog"
+if [ -z "$version" ] || [ -z "$debian_version" ]; then
+  fail "no version in CMakeLists.txt or debian/changelog"
+fi
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
 # dpkg-deb sets the time of a file in a package to the changelog's only
