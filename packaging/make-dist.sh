@@ -105,7 +105,9 @@ windows_zip() {
   local folder=$work/stage/windows compiler=x86_64-w64-mingw32-g++-posix
   local zip=$dist/tagshift-$version-windows-x86_64.zip
   (cd "$source" && cmake --preset windows-release -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$source/=" >/dev/null)
-  cmake --build "$build" --parallel "$jobs"
+  # The linker writes SOURCE_DATE_EPOCH as the PE header's time stamp when
+  # it is set; without it, --no-insert-timestamp leaves none.
+  env -u SOURCE_DATE_EPOCH cmake --build "$build" --parallel "$jobs"
   cmake --install "$build" --prefix "$work/stage/windows-install" --strip >/dev/null
   mkdir -p "$folder"
   cp "$work/stage/windows-install/bin/tagshift.exe" "$folder/"
