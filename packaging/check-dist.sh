@@ -2,7 +2,8 @@
 # Checks the release in a dist folder (build/dist) as its users get it:
 # SHA256SUMS holds, every download is there and carries the licence and the
 # notices, the tarballs' programs are static, the Windows files have CR LF
-# line ends and tagshift.exe its version resource, and the programs of all
+# line ends and tagshift.exe its version resource, no PE time stamp and
+# no imports but Windows' own, and the programs of all
 # downloads (the static ones, those of the Debian packages, tagshift.exe
 # under wine) convert the corpus exactly as the x86-64 tarball's program
 # does. Other processors' programs run under qemu-user through binfmt_misc
@@ -106,6 +107,11 @@ check_zip() {
   tr -d '\r' <"$folder/LICENSE.txt" | cmp -s - "$root/LICENSE" || fail "LICENSE.txt differs"
   tr -d '\r' <"$folder/THIRD-PARTY-NOTICES.txt" >"$check/windows-notices"
   check_notices "$check/windows-notices"
+  # No time stamp in the PE header, and no DLL to carry beside it.
+  x86_64-w64-mingw32-objdump -p "$folder/tagshift.exe" | grep -q '^Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970' ||
+    fail "tagshift.exe has a time stamp in its PE header"
+  sh "$root/tests/windows/check_imports.sh" x86_64-w64-mingw32-objdump "$folder/tagshift.exe" >/dev/null ||
+    fail "tagshift.exe imports more than Windows' own DLLs"
   if [ -n "$version_info" ]; then
     local file_version
     file_version=$(echo "$version" | awk -F. '{ printf "%d.%d.0.0", $1, $2 }')

@@ -100,17 +100,17 @@ crlf() {
 }
 
 # tagshift.exe, stripped, with the Windows user's README and the notes.
+# The linker strips it (-s): strip would write a time stamp into the PE
+# header, where the linker leaves none (--no-insert-timestamp).
 windows_zip() {
   local source=$work/src/tagshift-$version build=$work/src/tagshift-$version/build/windows-release
   local folder=$work/stage/windows compiler=x86_64-w64-mingw32-g++-posix
   local zip=$dist/tagshift-$version-windows-x86_64.zip
-  (cd "$source" && cmake --preset windows-release -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$source/=" >/dev/null)
-  # The linker writes SOURCE_DATE_EPOCH as the PE header's time stamp when
-  # it is set; without it, --no-insert-timestamp leaves none.
-  env -u SOURCE_DATE_EPOCH cmake --build "$build" --parallel "$jobs"
-  cmake --install "$build" --prefix "$work/stage/windows-install" --strip >/dev/null
+  (cd "$source" && cmake --preset windows-release -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$source/=" \
+    -DCMAKE_EXE_LINKER_FLAGS="-static -s" >/dev/null)
+  cmake --build "$build" --parallel "$jobs"
   mkdir -p "$folder"
-  cp "$work/stage/windows-install/bin/tagshift.exe" "$folder/"
+  cp "$build/tagshift.exe" "$folder/"
   sed "s/@VERSION@/$version/g" packaging/windows/README.txt >"$work/README.txt"
   crlf "$work/README.txt" >"$folder/README.txt"
   crlf LICENSE >"$folder/LICENSE.txt"
