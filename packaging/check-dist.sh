@@ -83,8 +83,9 @@ check_tarball() {
   done
   cmp -s "$root/LICENSE" "$folder/share/doc/tagshift/LICENSE" || fail "$arch: LICENSE differs"
   check_notices "$folder/share/doc/tagshift/THIRD-PARTY-NOTICES"
-  ! readelf -lW "$folder/bin/tagshift" | grep -q 'Requesting program interpreter' ||
-    fail "$arch: bin/tagshift is not static"
+  local headers
+  headers=$(readelf -lW "$folder/bin/tagshift")
+  [[ "$headers" != *'Requesting program interpreter'* ]] || fail "$arch: bin/tagshift is not static"
   echo "check-dist: linux-$arch: static program, manual page, README, LICENSE, notices"
 }
 
@@ -108,7 +109,9 @@ check_zip() {
   tr -d '\r' <"$folder/THIRD-PARTY-NOTICES.txt" >"$check/windows-notices"
   check_notices "$check/windows-notices"
   # No time stamp in the PE header, and no DLL to carry beside it.
-  x86_64-w64-mingw32-objdump -p "$folder/tagshift.exe" | grep -q '^Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970' ||
+  # (grep reads all: with -q it would stop early and fail objdump's pipe.)
+  x86_64-w64-mingw32-objdump -p "$folder/tagshift.exe" |
+    grep -c '^Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970' >/dev/null ||
     fail "tagshift.exe has a time stamp in its PE header"
   sh "$root/tests/windows/check_imports.sh" x86_64-w64-mingw32-objdump "$folder/tagshift.exe" >/dev/null ||
     fail "tagshift.exe imports more than Windows' own DLLs"

@@ -43,7 +43,9 @@ check_binary() {
   mkdir -p "$tree"
   dpkg-deb -x "$package" "$tree"
   local program=$tree/usr/bin/tagshift
-  readelf -lW "$program" | grep -q 'Requesting program interpreter' ||
+  local headers
+  headers=$(readelf -lW "$program")
+  [[ "$headers" == *'Requesting program interpreter'* ]] ||
     fail "$package: /usr/bin/tagshift is not linked dynamically"
   local depends
   depends=$(dpkg-deb -f "$package" Depends)
