@@ -58,7 +58,7 @@ check_binary() {
   # host's objdump cannot disassemble Arm code, which it says on standard
   # error; the stack clash line is then "unknown", as it is on amd64.)
   hardening-check "$program" 2>/dev/null || true
-  hardening-check --nofortify --nocfprotection "$program" >/dev/null ||
+  hardening-check --nofortify --nocfprotection "$program" >/dev/null 2>&1 ||
     fail "hardening-check fails on $package"
 }
 
