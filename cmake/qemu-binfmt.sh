@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Registers qemu-user-static with binfmt_misc for the given targets
-# (aarch64, s390x), so that the test programs can exec the target's
+# (aarch64, arm, s390x), so that the test programs can exec the target's
 # binaries as they exec the host's. Run as root; idempotent.
 #
 # The flags are PF: P keeps argv[0] as the caller gave it, F opens the

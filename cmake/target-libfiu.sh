@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fetches libfiu built for each cross target given (aarch64, s390x) and
+# Fetches libfiu built for each cross target given (aarch64, arm, s390x) and
 # unpacks it into build/target-libfiu/TARGET, where the cross presets look
 # for it: the fault injection tests preload its wrappers into the target's
 # program. Debian's libfiu0 for the target's architecture is downloaded
@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 debian_architecture() {
   case "$1" in
   aarch64) echo arm64 ;;
+  arm) echo armhf ;;
   s390x) echo s390x ;;
   *)
     echo "target-libfiu: unknown target $1" >&2

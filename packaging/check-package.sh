@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Checks the Debian packages given: lintian reports neither errors nor
-# warnings on any of them; the first (built for this machine) installs with
-# apt-get, its manual page and help screen work and it converts the example,
-# and apt-get remove leaves nothing of it behind. Run as root on a machine
-# where tagshift is not installed.
+# Checks the Debian packages given: lintian (pedantic) reports neither
+# errors nor warnings on any of them, each program is linked dynamically,
+# depends on the C and C++ libraries that dpkg-shlibdeps found, and passes
+# hardening-check; the first (built for this machine) installs with
+# apt-get, its manual page and help screen work and it converts the
+# example, it installs again over itself, and after apt-get remove and
+# purge nothing of it is left. Run as root on a machine where tagshift is
+# not installed.
 #
-#   bash packaging/check-package.sh build/package/tagshift_*_amd64.deb [more.deb...]
+#   bash packaging/check-package.sh build/dist/tagshift_*_amd64.deb [more.deb...]
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -20,10 +23,50 @@ fail() {
   exit 1
 }
 
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# hardening-check's lines that cannot apply to tagshift, by architecture:
+# - fortify: _FORTIFY_SOURCE=2 is set, but every call of a function it
+#   guards (memcpy, memmove, memset, read, getcwd) goes into a buffer whose
+#   size is known only at run time or is proved in bounds when compiled, so
+#   the compiler has no checking variant to call and the line says "no";
+# - control flow: the check knows only x86's CET mark, which the linker
+#   cannot give a program of Debian 12, whose C library start-up files
+#   have none; on arm64 it knows no mark at all, and ARMv7 has no such
+#   feature. PIE, the stack protector, RELRO and immediate binding are
+#   checked on all three.
+
+check_binary() {
+  local package=$1 tree
+  tree=$work/tree-$(basename "$1" .deb)
+  mkdir -p "$tree"
+  dpkg-deb -x "$package" "$tree"
+  local program=$tree/usr/bin/tagshift
+  local headers
+  headers=$(readelf -lW "$program")
+  [[ "$headers" == *'Requesting program interpreter'* ]] ||
+    fail "$package: /usr/bin/tagshift is not linked dynamically"
+  local depends
+  depends=$(dpkg-deb -f "$package" Depends)
+  case "$depends" in
+  *libc6*libstdc++6* | *libstdc++6*libc6*) ;;
+  *) fail "$package depends on \"$depends\", not on the C and C++ libraries" ;;
+  esac
+  echo "check-package: $(basename "$package") Depends: $depends"
+  # The whole report, then the verdict without the lines above. (The
+  # host's objdump cannot disassemble Arm code, which it says on standard
+  # error; the stack clash line is then "unknown", as it is on amd64.)
+  hardening-check "$program" 2>/dev/null || true
+  hardening-check --nofortify --nocfprotection "$program" >/dev/null 2>&1 ||
+    fail "hardening-check fails on $package"
+}
+
 for package in "$@"; do
-  lintian --fail-on error,warning "$package" ||
+  lintian --pedantic -E --fail-on error,warning "$package" ||
     fail "lintian finds fault with $package"
   echo "check-package: lintian clean: $package"
+  check_binary "$package"
 done
 
 installed_state() {
@@ -39,38 +82,45 @@ for entry in "${entries[@]}"; do
   [ -e "$entry" ] || new_entries+=("$entry")
 done
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The installed program's manual page, help screen and a conversion.
+check_installed() {
+  [ "$(command -v tagshift)" = /usr/bin/tagshift ] || fail "tagshift is not /usr/bin/tagshift"
+  [ "$(man -w tagshift)" = /usr/share/man/man1/tagshift.1.gz ] || fail "man finds no tagshift.1.gz"
+  man -P cat tagshift >"$work/manual.txt" 2>/dev/null || fail "man tagshift fails"
+  grep -A1 '^NAME' "$work/manual.txt" | grep -q 'tagshift' ||
+    fail "man tagshift does not show the manual page"
+  # In a session of its own, so that it cannot reach a terminal.
+  local status=0
+  setsid -w tagshift '/?' </dev/null >"$work/help.txt" || status=$?
+  [ "$status" -eq 0 ] || fail "tagshift /? ends with status $status"
+  grep -aq "Call the programm with: TAGSHIFT xx ANSIFILE" "$work/help.txt" ||
+    fail "tagshift /? does not show the help screen"
+  rm -f "$work/WELCOME.CVT"
+  cp "$root/examples/WELCOME.ANS" "$work/"
+  (cd "$work" && setsid -w tagshift LF WELCOME </dev/null >/dev/null) || fail "tagshift LF WELCOME fails"
+  grep -aq '@NAME@' "$work/WELCOME.CVT" || fail "tagshift LF WELCOME converts nothing"
+  echo "check-package: the manual page, the help screen and a conversion work"
+}
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y --no-install-recommends "$native"
-[ "$(command -v tagshift)" = /usr/bin/tagshift ] || fail "tagshift is not /usr/bin/tagshift"
-
-[ "$(man -w tagshift)" = /usr/share/man/man1/tagshift.1.gz ] || fail "man finds no tagshift.1.gz"
-man -P cat tagshift >"$work/manual.txt" 2>/dev/null || fail "man tagshift fails"
-grep -A1 '^NAME' "$work/manual.txt" | grep -q 'tagshift' ||
-  fail "man tagshift does not show the manual page"
-echo "check-package: man tagshift shows the manual page"
-
-# In a session of its own, so that it cannot reach a terminal.
-help_status=0
-setsid -w tagshift '/?' </dev/null >"$work/help.txt" || help_status=$?
-[ "$help_status" -eq 0 ] || fail "tagshift /? ends with status $help_status"
-grep -aq "Call the programm with: TAGSHIFT xx ANSIFILE" "$work/help.txt" ||
-  fail "tagshift /? does not show the help screen"
-echo "check-package: tagshift /? shows the help screen"
-
-cp "$root/examples/WELCOME.ANS" "$work/"
-(cd "$work" && setsid -w tagshift LF WELCOME </dev/null >/dev/null) || fail "tagshift LF WELCOME fails"
-grep -aq '@NAME@' "$work/WELCOME.CVT" || fail "tagshift LF WELCOME converts nothing"
-echo "check-package: tagshift LF WELCOME converts the example"
+check_installed
+apt-get install -y --no-install-recommends --reinstall "$native"
+check_installed
+echo "check-package: installed again over itself"
 
 apt-get remove -y tagshift
-[ -z "$(installed_state)" ] || fail "dpkg still knows tagshift after the removal: $(installed_state)"
+# apt-get knows the package no more once it is removed (it is in no
+# archive); dpkg purges what it may still hold of it.
+dpkg --purge tagshift
+case "$(installed_state)" in
+'' | un | pn) ;;
+*) fail "dpkg still knows tagshift after the purge: $(installed_state)" ;;
+esac
 left=()
-for entry in "${new_entries[@]}"; do
+for entry in "${new_entries[@]}" /var/lib/dpkg/info/tagshift.list /var/lib/dpkg/info/tagshift.md5sums; do
   [ ! -e "$entry" ] || left+=("$entry")
 done
-[ ${#left[@]} -eq 0 ] || fail "left behind after apt-get remove: ${left[*]}"
+[ ${#left[@]} -eq 0 ] || fail "left behind after apt-get purge: ${left[*]}"
 ! command -v tagshift >/dev/null || fail "a tagshift is still on PATH"
-echo "check-package: apt-get remove leaves nothing behind (${#new_entries[@]} entries gone)"
+echo "check-package: apt-get remove and purge leave nothing behind (${#new_entries[@]} entries gone)"

@@ -20,7 +20,7 @@ usage() {
 root=$(cd "$(dirname "$0")/../.." && pwd)
 corpus=$root/../shared/corpus
 if [ ! -d "$corpus" ]; then
-  echo "compare_architectures: skipped, no corpus in $corpus"
+  echo "compare_builds: skipped, no corpus in $corpus"
   exit 0
 fi
 

@@ -97,6 +97,25 @@ constexpr std::size_t kBuffersWrittenWhileConverting = 3;
 const std::string kSource = repeated(kLine, kLineCount);
 const std::string kDestination = repeated(kLineConverted, kLineCount);
 
+// libfiu picks the calls made under a caller with glibc's backtrace(). On
+// 32-bit Arm (Debian's armhf libfiu) that does not work, and fiu-run
+// refuses every command that names a caller ("Error in
+// enable_stack_by_name"). There the cases that name a caller skip, saying
+// so; the cases that fail every call of a function still run. Tried once.
+bool fiuPicksByCaller() {
+  static const bool picks = [] {
+    const TemporaryDirectory directory;
+    const ProgramRun run = runWithFaults(
+        directory.path(), {enableCommand({"posix/io/rw/read", frame::kOpenSource}, EIO)});
+    return run.standardError.find("Error in enable_stack_by_name") == std::string::npos;
+  }();
+  return picks;
+}
+
+constexpr std::string_view kNoCallerPoints =
+    "libfiu cannot pick calls by their caller on this processor (its backtrace() does not "
+    "work here), and this case fails only the calls under one caller";
+
 // What is missing when kFiuRun is empty. Each test skips itself: GTEST_SKIP
 // in a helper function would return from the helper only, and the test would
 // go on to fail.
@@ -280,6 +299,9 @@ TEST_P(InjectedFaults, ReportTheirRunTimeErrorAndLoseNothing) {
   }
   const FaultCase &testCase = GetParam();
   const OperationTraits traits = traitsOf(testCase.operation);
+  if (!traits.point.caller.empty() && !fiuPicksByCaller()) {
+    GTEST_SKIP() << kNoCallerPoints;
+  }
   put("WELCOME.ANS", kSource);
   const ProgramRun run =
       runWithFaults(directory(), {enableCommand(traits.point, testCase.cause.value)});
@@ -344,6 +366,9 @@ TEST_F(OutOfMemory, WhileTheSourceIsOpenedIsOutOfStringSpace) {
   if (kUnderSanitizers) {
     GTEST_SKIP() << "AddressSanitizer's own malloc takes the place of libfiu's";
   }
+  if (!fiuPicksByCaller()) {
+    GTEST_SKIP() << kNoCallerPoints;
+  }
   put("WELCOME.ANS", kSource);
   const ProgramRun run =
       runWithFaults(directory(), {enableCommand({"libc/mm/malloc", frame::kOpenSource}, ENOMEM)});
@@ -373,6 +398,9 @@ class ShortTransfers : public ::testing::TestWithParam<ShortTransferCase>, publi
 TEST_P(ShortTransfers, ConvertEveryByte) {
   if (kFiuRun.empty()) {
     GTEST_SKIP() << kFiuMissing;
+  }
+  if (!GetParam().point.caller.empty() && !fiuPicksByCaller()) {
+    GTEST_SKIP() << kNoCallerPoints;
   }
   put("WELCOME.ANS", kSource);
   const ProgramRun run = runWithFaults(directory(), {enableCommand(GetParam().point, 0)});

@@ -8,8 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tagshift::e2e {
@@ -106,6 +109,64 @@ TEST(LargeInput, AGibibyteSourceConvertsCompletelyWithFlatMemory) {
       << "peak memory " << large.run.peakMemoryKib << " KiB for 1 GiB against "
       << small.run.peakMemoryKib << " KiB for " << kSmallMebibytes << " MiB";
 }
+
+// A file whose size and offsets need more than 32 bits (a sparse one here,
+// which takes no room): on a 32-bit system the program must still open,
+// read and replace it, where an off_t of 32 bits makes open fail.
+struct LargeFileCase {
+  const char *name;
+  bool largeSource;      // the source is the large file, its text ended by Ctrl-Z
+  bool largeDestination; // an existing destination is the large file
+};
+
+void PrintTo(const LargeFileCase &c, std::ostream *out) {
+  *out << c.name;
+}
+
+class LargeFile : public ::testing::TestWithParam<LargeFileCase> {};
+
+// The file holds the bytes given, then zeros to just over 4 GiB.
+::testing::AssertionResult makeLarge(const fs::path &file, std::string_view head) {
+  writeFile(file, head);
+  static_assert(sizeof(off_t) == 8, "the tests are built with 64-bit file offsets");
+  constexpr off_t kSize = static_cast<off_t>(4 * kGiB + 512);
+  if (::truncate(file.c_str(), kSize) != 0) {
+    return ::testing::AssertionFailure() << "cannot make " << file << " 4 GiB large";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_P(LargeFile, OverFourGibibytesIsOpenedAsAnyOther) {
+  const LargeFileCase &c = GetParam();
+  const TemporaryDirectory directory(kScratch);
+  const fs::path source = directory.path() / "BIG.ANS";
+  const fs::path destination = directory.path() / "BIG.CVT";
+  if (c.largeSource) {
+    ASSERT_TRUE(makeLarge(source, "A\x06"
+                                  "A\r\n\x1a"));
+  } else {
+    writeFile(source, "A\x06"
+                      "A\r\n");
+  }
+  if (c.largeDestination) {
+    ASSERT_TRUE(makeLarge(destination, "old"));
+  }
+  RunOptions options;
+  options.workingDirectory = directory.path();
+  const ProgramRun run = runTheProgram({"LF", "BIG"}, options);
+  EXPECT_TRUE(endedWith(run, kDone));
+  // Read only when it is small: a destination left at 4 GiB is not held.
+  const std::string_view converted = "A@NAME@\r\n";
+  struct stat status {};
+  ASSERT_EQ(::stat(destination.c_str(), &status), 0) << "no " << destination;
+  ASSERT_EQ(status.st_size, static_cast<off_t>(converted.size()));
+  EXPECT_TRUE(sameBytes(converted, readFile(destination)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LargeFile,
+                         ::testing::Values(LargeFileCase{"Source", true, false},
+                                           LargeFileCase{"Destination", false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tagshift::e2e

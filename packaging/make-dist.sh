@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Makes the release in build/dist/ from the last commit: the source
+# tarball, the static Linux programs for x86-64, aarch64 and armhf as
+# tarballs, tagshift.exe as a zip, the Debian packages for amd64, arm64 and
+# armhf, and SHA256SUMS over them all. `cmake --workflow --preset dist`
+# runs it; it may also be run by hand from a clone.
+#
+# Every file comes out bit for bit the same from any clone of the same
+# commit, in any folder, at any time and under any umask: the builds work
+# in a tree exported from the commit, paths are mapped out of what the
+# compiler writes, times come from the commit (the archives) or from
+# debian/changelog (the packages, through dpkg), and the archives' entries
+# are sorted, with fixed owners and modes.
+#
+# Intermediate files go to build/dist-work/. Uncommitted changes are not
+# in the release.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+dist=$root/build/dist
+work=$root/build/dist-work
+jobs=$(nproc)
+export LC_ALL=C.UTF-8 TZ=UTC
+
+fail() {
+  echo "make-dist: $*" >&2
+  exit 1
+}
+
+# What the release needs beyond the compilers of the presets.
+check_tools() {
+  local tool missing=()
+  for tool in git gzip tar zip dpkg-buildpackage dh aarch64-linux-gnu-g++ \
+    arm-linux-gnueabihf-g++ x86_64-w64-mingw32-g++-posix; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+  done
+  [ ${#missing[@]} -eq 0 ] || fail "missing: ${missing[*]} (see README.md, \"Making a release\")"
+  git rev-parse --verify -q HEAD >/dev/null || fail "not a git clone with a commit: $root"
+  [ -z "$(git status --porcelain --untracked-files=no)" ] ||
+    echo "make-dist: uncommitted changes are not in the release (it is made from HEAD)" >&2
+}
+
+# The commit's own files, as the source tarball holds them.
+export_source() {
+  git archive --format=tar --prefix="tagshift-$version/" HEAD >"$work/source.tar"
+  gzip -9 -n <"$work/source.tar" >"$dist/tagshift-$version.tar.gz"
+  mkdir -p "$work/src"
+  tar -xf "$work/source.tar" -C "$work/src"
+}
+
+# The Debian packages that own the files linked into a program, with their
+# versions and source packages: what "Built with" lists in its notices.
+# shellcheck disable=SC2016 # the ${...} are dpkg-query's fields
+owners_of() {
+  local compiler=$1 file path
+  shift
+  for file in "$@"; do
+    path=$(realpath "$("$compiler" -print-file-name="$file")")
+    dpkg -S "$path" | sed 's/: .*//'
+  done | tr -s ', ' '\n' | sort -u |
+    xargs dpkg-query -W -f='  ${binary:Package} ${Version} (source ${source:Package} ${source:Version})\n'
+}
+
+# THIRD-PARTY-NOTICES with the list of the libraries' packages appended.
+notices_for() {
+  local name=$1 compiler=$2
+  shift 2
+  cat THIRD-PARTY-NOTICES
+  printf '\n\nBuilt with\n----------\n\n%s holds the libraries of these Debian packages:\n\n' "$name"
+  owners_of "$compiler" "$@"
+}
+
+# A sorted tar.gz of one folder of the staging area, with the commit's
+# time, root as owner and modes that do not depend on the umask.
+pack_tar() {
+  local folder=$1
+  tar --sort=name --format=gnu --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 \
+    --numeric-owner --mode=u=rwX,go=rX -C "$work/stage" -cf - "$folder" |
+    gzip -9 -n >"$dist/$folder.tar.gz"
+}
+
+# One static Linux program: its preset's release build, installed
+# stripped with its manual page and notes into the tarball's folder.
+linux_tarball() {
+  local preset=$1 arch=$2 compiler=$3
+  local source=$work/src/tagshift-$version build=$work/src/tagshift-$version/build/$preset
+  local folder=tagshift-$version-linux-$arch
+  (cd "$source" && cmake --preset "$preset" -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$source/=" >/dev/null)
+  cmake --build "$build" --parallel "$jobs"
+  cmake --install "$build" --prefix "$work/stage/$folder" --strip >/dev/null
+  notices_for "$folder" "$compiler" libc.a libstdc++.a libgcc.a libgcc_eh.a \
+    >"$work/stage/$folder/share/doc/tagshift/THIRD-PARTY-NOTICES"
+  pack_tar "$folder"
+}
+
+# A text file with CR LF line ends, for Windows.
+crlf() {
+  sed 's/$/\r/' "$1"
+}
+
+# tagshift.exe, stripped, with the Windows user's README and the notes.
+# The linker strips it (-s): strip would write a time stamp into the PE
+# header, where the linker leaves none (--no-insert-timestamp).
+windows_zip() {
+  local source=$work/src/tagshift-$version build=$work/src/tagshift-$version/build/windows-release
+  local folder=$work/stage/windows compiler=x86_64-w64-mingw32-g++-posix
+  local zip=$dist/tagshift-$version-windows-x86_64.zip
+  (cd "$source" && cmake --preset windows-release -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$source/=" \
+    -DCMAKE_EXE_LINKER_FLAGS="-static -s" >/dev/null)
+  cmake --build "$build" --parallel "$jobs"
+  mkdir -p "$folder"
+  cp "$build/tagshift.exe" "$folder/"
+  sed "s/@VERSION@/$version/g" packaging/windows/README.txt >"$work/README.txt"
+  crlf "$work/README.txt" >"$folder/README.txt"
+  crlf LICENSE >"$folder/LICENSE.txt"
+  notices_for tagshift.exe "$compiler" crt2.o libmsvcrt.a libmingwex.a libwinpthread.a \
+    libstdc++.a libgcc.a libgcc_eh.a >"$work/NOTICES"
+  crlf "$work/NOTICES" >"$folder/THIRD-PARTY-NOTICES.txt"
+  chmod 644 "$folder"/*
+  touch -d "@$SOURCE_DATE_EPOCH" "$folder"/*
+  # -X leaves out the Unix owners and time fields, -D the folder entry;
+  # the names are given in byte order, the DOS times are UTC.
+  local names
+  mapfile -t names < <(cd "$folder" && printf '%s\n' * | sort)
+  (cd "$folder" && zip -X -D -9 -q "$zip" "${names[@]}")
+}
+
+# One Debian package, built by dpkg-buildpackage in a copy of the exported
+# tree of its own (debhelper works in debian/ of the tree it builds). The
+# time in it is debian/changelog's, which dpkg takes as SOURCE_DATE_EPOCH.
+# No -dbgsym package is made: the release offers no debug archive.
+debian_package() {
+  local arch=$1 tree=$work/deb-$1/tagshift-$version
+  mkdir -p "$work/deb-$arch"
+  cp -a "$work/src/tagshift-$version" "$tree"
+  rm -rf "$tree/build"
+  (cd "$tree" && env -u SOURCE_DATE_EPOCH DEB_BUILD_OPTIONS="noautodbgsym parallel=$jobs" \
+    dpkg-buildpackage -a"$arch" -b -us -uc)
+  cp "$work/deb-$arch/tagshift_${debian_version}_$arch.deb" "$dist/"
+}
+
+check_tools
+version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(tagshift VERSION \([^ ]*\) .*/\1/p')
+debian_version=$(git show HEAD:debian/changelog | dpkg-parsechangelog -l - -S Version)
+if [ -z "$version" ] || [ -z "$debian_version" ]; then
+  fail "no version in CMakeLists.txt or debian/changelog"
+fi
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
+# dpkg-deb sets the time of a file in a package to the changelog's only
+# when the file is newer: a changelog dated later than the build would
+# leave the build's own times in the packages.
+[ "$(git show HEAD:debian/changelog | dpkg-parsechangelog -l - -S Timestamp)" -le "$(date +%s)" ] ||
+  fail "debian/changelog's last entry is dated later than now"
+
+rm -rf "$dist" "$work"
+mkdir -p "$dist" "$work/stage"
+export_source
+linux_tarball release x86_64 g++
+linux_tarball aarch64-release aarch64 aarch64-linux-gnu-g++
+linux_tarball armhf-release armhf arm-linux-gnueabihf-g++
+windows_zip
+for arch in amd64 arm64 armhf; do
+  debian_package "$arch"
+done
+(cd "$dist" && sha256sum -- tagshift* >SHA256SUMS)
+echo "make-dist: tagshift $version in $dist:"
+cat "$dist/SHA256SUMS"

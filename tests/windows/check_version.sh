@@ -1,0 +1,36 @@
+#!/bin/sh
+# Fails unless the version resource of the Windows program, as Windows
+# reads it (version_info.exe under wine), holds the project's version,
+# name, description and copyright: what Explorer's Properties and
+# PowerShell's Get-Item show.
+#
+#   sh tests/windows/check_version.sh WINE VERSION_INFO.exe PROGRAM.exe \
+#     VERSION FILEVERSION DESCRIPTION COPYRIGHT
+set -eu
+
+if [ $# -ne 7 ]; then
+  echo "usage: $0 WINE VERSION_INFO.exe PROGRAM.exe VERSION FILEVERSION DESCRIPTION COPYRIGHT" >&2
+  exit 2
+fi
+wine=$1 helper=$2 program=$3 version=$4 fileversion=$5 description=$6 copyright=$7
+
+expected="FILEVERSION=$fileversion
+CompanyName=the tagshift developers
+FileDescription=$description
+FileVersion=$version
+InternalName=tagshift
+LegalCopyright=$copyright
+OriginalFilename=tagshift.exe
+ProductName=tagshift
+ProductVersion=$version"
+
+actual=$("$wine" "$helper" "$program" | tr -d '\r')
+if [ "$actual" != "$expected" ]; then
+  echo "check_version: the version resource of $program is" >&2
+  echo "$actual" >&2
+  echo "check_version: and should be" >&2
+  echo "$expected" >&2
+  exit 1
+fi
+echo "$actual"
+echo "check_version: the version resource of $program is complete"
