@@ -56,36 +56,19 @@ private:
   int writeEnd_ = -1;
 };
 
-class FullDevice {
+// A file the program writes its standard output to: /dev/full, or a file
+// opened as the shell's > or >> opens it.
+class OutputFile {
 public:
-  FullDevice() : fd_(open("/dev/full", O_WRONLY | O_CLOEXEC)) {
+  OutputFile(const std::filesystem::path &file, int flags)
+      : fd_(open(file.c_str(), O_WRONLY | O_CLOEXEC | flags, 0644)) {
     if (fd_ < 0) {
-      throwSystemError("open /dev/full");
+      throwSystemError(("open " + file.string()).c_str());
     }
   }
-  ~FullDevice() { close(fd_); }
-  FullDevice(const FullDevice &) = delete;
-  FullDevice &operator=(const FullDevice &) = delete;
-
-  int fd() const { return fd_; }
-
-private:
-  int fd_;
-};
-
-// Standard output redirected to a file by the shell.
-class RedirectedOutput {
-public:
-  RedirectedOutput(const std::filesystem::path &file, bool append)
-      : fd_(open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC),
-                 0644)) {
-    if (fd_ < 0) {
-      throwSystemError("open the output file");
-    }
-  }
-  ~RedirectedOutput() { close(fd_); }
-  RedirectedOutput(const RedirectedOutput &) = delete;
-  RedirectedOutput &operator=(const RedirectedOutput &) = delete;
+  ~OutputFile() { close(fd_); }
+  OutputFile(const OutputFile &) = delete;
+  OutputFile &operator=(const OutputFile &) = delete;
 
   int fd() const { return fd_; }
 
@@ -327,8 +310,7 @@ struct RunningProgram::Channels {
   AnonymousFile output;
   AnonymousFile errors;
   std::optional<BrokenPipe> brokenOutput;
-  std::optional<FullDevice> fullOutput;
-  std::optional<RedirectedOutput> redirectedOutput;
+  std::optional<OutputFile> fileOutput;
 
   int outputFd(const RunOptions &options) {
     switch (options.standardOutput) {
@@ -337,9 +319,11 @@ struct RunningProgram::Channels {
     case OutputChannel::BrokenPipe:
       return brokenOutput.emplace().fd();
     case OutputChannel::FullDevice:
-      return fullOutput.emplace().fd();
+      return fileOutput.emplace("/dev/full", 0).fd();
     case OutputChannel::File:
-      return redirectedOutput.emplace(options.outputFile, options.appendToOutputFile).fd();
+      return fileOutput
+          .emplace(options.outputFile, O_CREAT | (options.appendToOutputFile ? O_APPEND : O_TRUNC))
+          .fd();
     case OutputChannel::Closed:
       break;
     }
