@@ -33,13 +33,6 @@ volatile sig_atomic_t gStopping = 0;
 constexpr int kContinueWitness = SIGTTIN;
 volatile sig_atomic_t gWitnessKept = 0;
 
-void ignore(int signalNumber, struct sigaction *previous) {
-  struct sigaction action {};
-  action.sa_handler = SIG_IGN;
-  sigemptyset(&action.sa_mask);
-  sigaction(signalNumber, &action, previous);
-}
-
 sigset_t onlySignal(int signalNumber) {
   sigset_t set;
   sigemptyset(&set);
@@ -193,10 +186,10 @@ void addEndingSignals(sigset_t &set) noexcept {
 
 Session::Session() {
   keepStandardDescriptorsTaken();
-  ignore(SIGINT, &gInterruptAction);
-  ignore(SIGQUIT, &gQuitAction);
-  ignore(SIGPIPE, nullptr);
-  ignore(SIGXFSZ, nullptr);
+  setAction(SIGINT, SIG_IGN, &gInterruptAction);
+  setAction(SIGQUIT, SIG_IGN, &gQuitAction);
+  setAction(SIGPIPE, SIG_IGN, nullptr);
+  setAction(SIGXFSZ, SIG_IGN, nullptr);
   for (const int ending : posix::kEndingSignals) {
     handleUnlessIgnored(ending, endBySignal, SA_RESETHAND);
   }
