@@ -2,20 +2,18 @@
 #pragma once
 
 #include "convert/macro_table.h"
-#include "runtime/console.h"
 
+#include <functional>
 #include <string_view>
 
 namespace tagshift::convert {
 
-// The version that the conversion screen and the help screen show.
-inline constexpr std::string_view kVersion = "Version 2.01 Gamma-4";
-
-// Shows the conversion screen, converts every line of the source into the
-// destination and ends with "Done!". A failing file operation raises its
-// run-time error, a code the table lacks a TranslationError; the lines
+// Converts every line of the source into the destination and closes both.
+// `bothFilesOpen` is called once the destination has been opened after the
+// source, before the first line is read. A failing file operation raises
+// its run-time error, a code the table lacks a TranslationError; the lines
 // written before either stay in the destination.
-void runConversion(runtime::Console &console, MacroForm form, std::string_view sourceName,
-                   std::string_view destinationName);
+void runConversion(MacroForm form, std::string_view sourceName, std::string_view destinationName,
+                   const std::function<void()> &bothFilesOpen);
 
 } // namespace tagshift::convert

@@ -1,6 +1,6 @@
 #include "frontend/help_screen.h"
 
-#include "convert/conversion_run.h"
+#include "frontend/version.h"
 
 #include <array>
 #include <string_view>
@@ -34,7 +34,7 @@ constexpr std::size_t titleLength() {
 }
 static_assert(titleLength() == 19);
 static_assert(kCredit.size() == 39);
-static_assert(titleLength() + kCredit.size() + convert::kVersion.size() == 78);
+static_assert(titleLength() + kCredit.size() + kVersion.size() == 78);
 
 constexpr std::string_view kRule =
     "===============================================================================";
@@ -51,7 +51,7 @@ void writeBanner(runtime::Console &console) {
   console.setColours(PcColour::LightGrey);
   console.write(kCredit);
   console.setColours(PcColour::Green);
-  console.writeLine(convert::kVersion);
+  console.writeLine(kVersion);
 }
 
 void writeIndented(runtime::Console &console, std::string_view text) {

@@ -3,6 +3,7 @@
 #include "convert/conversion_run.h"
 #include "convert/translate.h"
 #include "frontend/command_line.h"
+#include "frontend/conversion_screen.h"
 #include "frontend/help_screen.h"
 #include "runtime/report.h"
 
@@ -41,7 +42,10 @@ ExitStatus start(runtime::Console &console, std::string_view rawTail) {
   case Request::Convert:
     break;
   }
-  convert::runConversion(console, decision.form, decision.sourceName, decision.destinationName);
+  showConversionTitle(console, decision.sourceName, decision.destinationName);
+  convert::runConversion(decision.form, decision.sourceName, decision.destinationName,
+                         [&console] { showFilesOpened(console); });
+  showDone(console);
   return ExitStatus::Success;
 }
 
