@@ -1,8 +1,11 @@
 // How the host's failure causes read as DOS run-time errors: one table per
-// host (posix/, windows/).
+// host (posix/, windows/), each row a cause and the number it raises for
+// each operation.
 #pragma once
 
 #include "runtime/run_time_error.h"
+
+#include <span>
 
 namespace tagshift::runtime {
 
@@ -17,5 +20,21 @@ enum class FileOperation : std::uint8_t {
 // Raises the run-time error that DOS reports for the operation failing with
 // this host error code: an errno on POSIX, a Win32 error code on Windows.
 [[noreturn]] void raiseHostError(FileOperation operation, int hostError, ErrorSite site);
+
+// One cause of a host's table and what each operation raises for it.
+struct HostErrorRow {
+  int cause;
+  ErrorNumber openSource;
+  ErrorNumber openDestination;
+  ErrorNumber read;
+  // Closing the destination hands over what the system still holds of it,
+  // so it fails as a write does.
+  ErrorNumber writeOrClose;
+};
+
+// The number that `operation` raises for `cause` by a host's table, the
+// row `anyOtherCause` for a cause the table lacks.
+ErrorNumber hostErrorNumber(std::span<const HostErrorRow> table, const HostErrorRow &anyOtherCause,
+                            FileOperation operation, int cause);
 
 } // namespace tagshift::runtime

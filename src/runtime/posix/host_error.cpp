@@ -1,3 +1,4 @@
+// How errno values read as DOS run-time errors.
 #include "runtime/host_error.h"
 
 #include <cerrno>
@@ -6,107 +7,59 @@ namespace tagshift::runtime {
 
 namespace {
 
-// Causes that DOS reports the same way whatever the operation: the
-// hardware failures of its critical-error handler and a write-protected disk.
-bool deviceError(int errnoValue, ErrorNumber &number) {
-  switch (errnoValue) {
-  case ENOMEDIUM:
-    number = ErrorNumber::DiskNotReady;
-    return true;
-  case EMEDIUMTYPE:
-    number = ErrorNumber::DiskMediaError;
-    return true;
-  case ENXIO:
-  case ENODEV:
-    number = ErrorNumber::DeviceUnavailable;
-    return true;
-  case EROFS:
-  case EWOULDBLOCK:
-    number = ErrorNumber::PermissionDenied;
-    return true;
-  default:
-    return false;
-  }
-}
+// The run-time errors, short enough for the table's columns.
+constexpr ErrorNumber kWriteFault = ErrorNumber::DeviceFault;
+constexpr ErrorNumber kFileNotFound = ErrorNumber::FileNotFound;
+constexpr ErrorNumber kIoError = ErrorNumber::DeviceIoError;
+constexpr ErrorNumber kDiskFull = ErrorNumber::DiskFull;
+constexpr ErrorNumber kTooManyFiles = ErrorNumber::TooManyFiles;
+constexpr ErrorNumber kNoDevice = ErrorNumber::DeviceUnavailable;
+constexpr ErrorNumber kDenied = ErrorNumber::PermissionDenied;
+constexpr ErrorNumber kNotReady = ErrorNumber::DiskNotReady;
+constexpr ErrorNumber kMediaError = ErrorNumber::DiskMediaError;
+constexpr ErrorNumber kAccessError = ErrorNumber::PathFileAccessError;
+constexpr ErrorNumber kPathNotFound = ErrorNumber::PathNotFound;
 
-bool accessDenied(int errnoValue) {
-  return errnoValue == EACCES || errnoValue == EPERM || errnoValue == EISDIR;
-}
+// Hardware failures never ask the user; they read the same for every
+// operation, and so do a read-only file system and another program's lock.
+// An open that fails for a cause of its own gives 53 for the source and 67
+// for the destination; a read or write that is refused gives 75, and one
+// that fails otherwise 57.
+constexpr HostErrorRow kRows[] = {
+    {ENOMEDIUM, kNotReady, kNotReady, kNotReady, kNotReady},
+    {EMEDIUMTYPE, kMediaError, kMediaError, kMediaError, kMediaError},
+    {ENXIO, kNoDevice, kNoDevice, kNoDevice, kNoDevice},
+    {ENODEV, kNoDevice, kNoDevice, kNoDevice, kNoDevice},
+    {EROFS, kDenied, kDenied, kDenied, kDenied},
+    // A lock that another program holds.
+    {EWOULDBLOCK, kDenied, kDenied, kDenied, kDenied},
+    // A write fault shows itself when the data are handed over.
+    {EIO, kIoError, kIoError, kIoError, kWriteFault},
+    {ENOENT, kFileNotFound, kPathNotFound, kIoError, kIoError},
+    // A directory on the way is a file.
+    {ENOTDIR, kPathNotFound, kPathNotFound, kIoError, kIoError},
+    {EACCES, kAccessError, kAccessError, kAccessError, kAccessError},
+    {EPERM, kAccessError, kAccessError, kAccessError, kAccessError},
+    {EISDIR, kAccessError, kAccessError, kAccessError, kAccessError},
+    // A program that runs from the destination.
+    {ETXTBSY, kFileNotFound, kAccessError, kIoError, kIoError},
+    {EMFILE, kFileNotFound, kTooManyFiles, kIoError, kIoError},
+    {ENFILE, kFileNotFound, kTooManyFiles, kIoError, kIoError},
+    // No room: only a write meets a full disk as such.
+    {ENOSPC, kFileNotFound, kTooManyFiles, kIoError, kDiskFull},
+    {EDQUOT, kFileNotFound, kTooManyFiles, kIoError, kDiskFull},
+    {EFBIG, kFileNotFound, kTooManyFiles, kIoError, kDiskFull},
+    // A handle that does not allow the transfer.
+    {EBADF, kFileNotFound, kTooManyFiles, kAccessError, kAccessError},
+    {EINVAL, kFileNotFound, kTooManyFiles, kAccessError, kAccessError},
+};
 
-bool outOfHandles(int errnoValue) {
-  return errnoValue == EMFILE || errnoValue == ENFILE;
-}
-
-bool outOfRoom(int errnoValue) {
-  return errnoValue == ENOSPC || errnoValue == EDQUOT || errnoValue == EFBIG;
-}
-
-ErrorNumber openSourceError(int errnoValue) {
-  if (errnoValue == ENOENT || outOfHandles(errnoValue)) {
-    return ErrorNumber::FileNotFound;
-  }
-  if (errnoValue == ENOTDIR) {
-    return ErrorNumber::PathNotFound;
-  }
-  if (accessDenied(errnoValue)) {
-    return ErrorNumber::PathFileAccessError;
-  }
-  if (errnoValue == EIO) {
-    return ErrorNumber::DeviceIoError;
-  }
-  return ErrorNumber::FileNotFound;
-}
-
-ErrorNumber openDestinationError(int errnoValue) {
-  if (errnoValue == ENOENT || errnoValue == ENOTDIR) {
-    return ErrorNumber::PathNotFound;
-  }
-  if (accessDenied(errnoValue) || errnoValue == ETXTBSY) {
-    return ErrorNumber::PathFileAccessError;
-  }
-  if (errnoValue == EIO) {
-    return ErrorNumber::DeviceIoError;
-  }
-  return ErrorNumber::TooManyFiles;
-}
-
-ErrorNumber transferError(FileOperation operation, int errnoValue) {
-  const bool writing = operation != FileOperation::Read;
-  if (writing && outOfRoom(errnoValue)) {
-    return ErrorNumber::DiskFull;
-  }
-  if (writing && errnoValue == EIO) {
-    return ErrorNumber::DeviceFault;
-  }
-  if (accessDenied(errnoValue) || errnoValue == EBADF || errnoValue == EINVAL) {
-    return ErrorNumber::PathFileAccessError;
-  }
-  return ErrorNumber::DeviceIoError;
-}
-
-// The run-time error that a failing operation with this errno raises.
-ErrorNumber errorNumberFor(FileOperation operation, int errnoValue) {
-  ErrorNumber number{};
-  if (deviceError(errnoValue, number)) {
-    return number;
-  }
-  switch (operation) {
-  case FileOperation::OpenSource:
-    return openSourceError(errnoValue);
-  case FileOperation::OpenDestination:
-    return openDestinationError(errnoValue);
-  case FileOperation::Read:
-  case FileOperation::Write:
-  case FileOperation::Close:
-    return transferError(operation, errnoValue);
-  }
-  return ErrorNumber::DeviceIoError;
-}
+constexpr HostErrorRow kAnyOtherCause = {0, kFileNotFound, kTooManyFiles, kIoError, kIoError};
 
 } // namespace
 
 void raiseHostError(FileOperation operation, int hostError, ErrorSite site) {
-  raiseRunTimeError(errorNumberFor(operation, hostError), site);
+  raiseRunTimeError(hostErrorNumber(kRows, kAnyOtherCause, operation, hostError), site);
 }
 
 } // namespace tagshift::runtime

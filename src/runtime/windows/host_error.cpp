@@ -23,24 +23,14 @@ constexpr ErrorNumber kAccessError = ErrorNumber::PathFileAccessError;
 constexpr ErrorNumber kPathNotFound = ErrorNumber::PathNotFound;
 
 // A storage quota that the file would exceed; mingw-w64's headers lack it.
-constexpr DWORD kDiskQuotaExceeded = 1295;
-
-struct Row {
-  DWORD code;
-  ErrorNumber openSource;
-  ErrorNumber openDestination;
-  ErrorNumber read;
-  // Closing the destination hands over what the system still holds of it,
-  // so it fails as a write does.
-  ErrorNumber writeOrClose;
-};
+constexpr int kDiskQuotaExceeded = 1295;
 
 // Hardware failures never ask the user; they read the same for every
 // operation, and so do a write-protected disk and another program's
 // conflicting share mode or lock. An open that fails for a cause of its own
 // gives 53 for the source and 67 for the destination; a read or write that
 // is refused gives 75, and one that fails otherwise 57.
-constexpr Row kRows[] = {
+constexpr HostErrorRow kRows[] = {
     {ERROR_INVALID_FUNCTION, kFileNotFound, kTooManyFiles, kAccessError, kAccessError},    // 1
     {ERROR_FILE_NOT_FOUND, kFileNotFound, kPathNotFound, kIoError, kIoError},              // 2
     {ERROR_PATH_NOT_FOUND, kPathNotFound, kPathNotFound, kIoError, kIoError},              // 3
@@ -87,37 +77,12 @@ constexpr Row kRows[] = {
     {ERROR_UNRECOGNIZED_MEDIA, kMediaError, kMediaError, kMediaError, kMediaError},     // 1785
 };
 
-constexpr Row kAnyOtherCause = {0, kFileNotFound, kTooManyFiles, kIoError, kIoError};
-
-const Row &rowOf(DWORD code) {
-  for (const Row &row : kRows) {
-    if (row.code == code) {
-      return row;
-    }
-  }
-  return kAnyOtherCause;
-}
-
-ErrorNumber numberIn(const Row &row, FileOperation operation) {
-  switch (operation) {
-  case FileOperation::OpenSource:
-    return row.openSource;
-  case FileOperation::OpenDestination:
-    return row.openDestination;
-  case FileOperation::Read:
-    return row.read;
-  case FileOperation::Write:
-  case FileOperation::Close:
-    return row.writeOrClose;
-  }
-  return kIoError;
-}
+constexpr HostErrorRow kAnyOtherCause = {0, kFileNotFound, kTooManyFiles, kIoError, kIoError};
 
 } // namespace
 
 void raiseHostError(FileOperation operation, int hostError, ErrorSite site) {
-  const Row &row = rowOf(static_cast<DWORD>(hostError));
-  raiseRunTimeError(numberIn(row, operation), site);
+  raiseRunTimeError(hostErrorNumber(kRows, kAnyOtherCause, operation, hostError), site);
 }
 
 } // namespace tagshift::runtime
