@@ -14,9 +14,8 @@ namespace {
 // ---- Finding a code's macro
 
 // A macro with room behind it, copied into the result as one block of fixed
-// size whatever its length: a copy of varying length for each of the codes
-// that come every few dozen bytes took the long form of a line of real
-// display files from 2.3 to 1.4 GB/s, some 6 % of a whole run of 64 MiB.
+// size whatever its length: codes come every few dozen bytes, and a copy of
+// one fixed size costs less than one whose length must be looked at.
 // TranslationBuffer keeps room for the block behind the longest string.
 struct PaddedMacro {
   std::array<char, TranslationBuffer::kMacroBlock> bytes;

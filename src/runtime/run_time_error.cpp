@@ -71,12 +71,6 @@ void appendHex4(std::string &out, std::uint16_t value) {
   }
 }
 
-} // namespace
-
-void raiseRunTimeError(ErrorNumber number, ErrorSite site) {
-  throw RunTimeError(number, site);
-}
-
 std::string_view errorText(ErrorNumber number) {
   for (const auto &row : kErrorTexts) {
     if (row.number == number) {
@@ -92,6 +86,12 @@ std::string errorLocation(ErrorSite site) {
   location += ':';
   appendHex4(location, offsetOf(site));
   return location;
+}
+
+} // namespace
+
+void raiseRunTimeError(ErrorNumber number, ErrorSite site) {
+  throw RunTimeError(number, site);
 }
 
 std::string reportLine(const RunTimeError &error) {

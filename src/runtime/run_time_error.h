@@ -60,14 +60,9 @@ private:
 // failure leaves the place where it happens.
 [[noreturn]] void raiseRunTimeError(ErrorNumber number, ErrorSite site);
 
-// The German text of an error number, as code page 437 bytes.
-std::string_view errorText(ErrorNumber number);
-
-// "ssss:oooo", the location shown for a failing operation.
-std::string errorLocation(ErrorSite site);
-
-// The report's one line of text, without its line ends: the error text,
-// " in Modul TAGSHIFT an Adresse " and the location.
+// The report's one line of text, without its line ends: the German text of
+// the error number as code page 437 bytes, " in Modul TAGSHIFT an Adresse "
+// and the location of the failing operation, "ssss:oooo".
 std::string reportLine(const RunTimeError &error);
 
 } // namespace tagshift::runtime

@@ -3,9 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <string_view>
 
 namespace tagshift::runtime {
 namespace {
+
+constexpr std::string_view kModulePart = " in Modul TAGSHIFT an Adresse ";
+
+// The report line's text and location, split where the module is named.
+std::string textOf(const std::string &line) {
+  return line.substr(0, line.find(kModulePart));
+}
+
+std::string locationOf(const std::string &line) {
+  const std::size_t module = line.find(kModulePart);
+  return module == std::string::npos ? "" : line.substr(module + kModulePart.size());
+}
 
 TEST(RunTimeErrorReport, TextsAreTheGermanOnesInCodePageBytes) {
   struct Case {
@@ -30,7 +44,8 @@ TEST(RunTimeErrorReport, TextsAreTheGermanOnesInCodePageBytes) {
       {99, "Fehler kann nicht ausgegeben werden"},
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(errorText(static_cast<ErrorNumber>(c.number)), c.text) << c.number;
+    const RunTimeError error(static_cast<ErrorNumber>(c.number), ErrorSite::OpenSource);
+    EXPECT_EQ(textOf(reportLine(error)), c.text) << c.number;
   }
 }
 
@@ -38,7 +53,8 @@ TEST(RunTimeErrorReport, LineNamesTheModuleAndAFixedLocation) {
   const RunTimeError missing(ErrorNumber::FileNotFound, ErrorSite::OpenSource);
   const std::string line = reportLine(missing);
   const std::string prefix = "Datei nicht gefunden in Modul TAGSHIFT an Adresse ";
-  EXPECT_EQ(line, prefix + errorLocation(ErrorSite::OpenSource));
+  ASSERT_TRUE(line.starts_with(prefix)) << line;
+  EXPECT_EQ(line.size(), prefix.size() + 9) << line;
 }
 
 TEST(RunTimeErrorReport, LocationsAreUpperCaseHexAndDifferPerOperation) {
@@ -49,7 +65,7 @@ TEST(RunTimeErrorReport, LocationsAreUpperCaseHexAndDifferPerOperation) {
                              ErrorSite::JoinText,         ErrorSite::StringSpace};
   std::set<std::string> seen;
   for (const ErrorSite site : sites) {
-    const std::string location = errorLocation(site);
+    const std::string location = locationOf(reportLine(RunTimeError(ErrorNumber::FileNotFound, site)));
     ASSERT_EQ(location.size(), 9U);
     EXPECT_EQ(location[4], ':');
     EXPECT_EQ(location.find_first_not_of("0123456789ABCDEF:"), std::string::npos) << location;

@@ -1,3 +1,11 @@
+// The run's settings on POSIX: closed standard descriptors are taken by
+// /dev/null; Ctrl-C and Ctrl-\ are ignored; a broken pipe and a file-size
+// limit become write errors; every other signal that would end the program
+// leaves the terminal usable first. Ctrl-Z (and a stop for reading or
+// writing the terminal from the background) gives the terminal back before
+// the program stops; it is taken again when the program goes on in the
+// foreground, and a continue that comes while the stop is made is never
+// lost to it. A resize keeps the bottom row out of scrolling at the new size.
 #include "runtime/session.h"
 
 #include "runtime/posix/terminal_hand_over.h"

@@ -1,3 +1,7 @@
+// The run's settings on Windows: Ctrl-C and Ctrl-Break are ignored; a
+// hardware failure is an error, never a message box; closing the console
+// window or ending the session gives the console back before the program
+// ends.
 #include "runtime/session.h"
 
 #include "runtime/windows/console_hand_over.h"
