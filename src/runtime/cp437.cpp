@@ -71,10 +71,9 @@ char32_t cp437Glyph(unsigned char byte) {
   return cp437Character(byte);
 }
 
-} // namespace
-
-std::size_t decodeUtf8(std::string_view text, std::size_t pos, char32_t &character,
-                       LoneSurrogates loneSurrogates) {
+// Decodes one UTF-8 character at `pos`; returns its length, or 0 when the
+// bytes there are not valid UTF-8.
+std::size_t decodeUtf8(std::string_view text, std::size_t pos, char32_t &character) {
   const auto lead = static_cast<unsigned char>(text[pos]);
   std::size_t length = 0;
   char32_t value = 0;
@@ -106,8 +105,7 @@ std::size_t decodeUtf8(std::string_view text, std::size_t pos, char32_t &charact
   }
   const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
   const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
-  const bool refusedSurrogate = surrogate && loneSurrogates == LoneSurrogates::Refused;
-  if (overlong || refusedSurrogate || value > 0x10FFFF) {
+  if (overlong || surrogate || value > 0x10FFFF) {
     return 0;
   }
   character = value;
@@ -132,8 +130,6 @@ void appendUtf8(std::string &out, char32_t character) {
   }
 }
 
-namespace {
-
 // Each byte as the character that `meaning` gives it, in UTF-8.
 std::string toUtf8(std::string_view bytes, char32_t (*meaning)(unsigned char)) {
   std::string out;
@@ -148,6 +144,15 @@ std::string toUtf8(std::string_view bytes, char32_t (*meaning)(unsigned char)) {
 
 std::string cp437ToUtf8(std::string_view bytes) {
   return toUtf8(bytes, cp437Character);
+}
+
+std::u16string cp437ToUtf16(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  for (const char byte : bytes) {
+    out += static_cast<char16_t>(cp437Character(static_cast<unsigned char>(byte)));
+  }
+  return out;
 }
 
 std::string cp437GlyphsToUtf8(std::string_view bytes) {

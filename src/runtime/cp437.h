@@ -12,6 +12,10 @@ namespace tagshift::runtime {
 // 0 to 127 are ASCII, 128 to 255 the PC's letters, signs and line drawing.
 std::string cp437ToUtf8(std::string_view bytes);
 
+// The same characters in UTF-16, for Windows names: every one of them is a
+// single UTF-16 unit.
+std::u16string cp437ToUtf16(std::string_view bytes);
+
 // Code page bytes to UTF-8, each byte as the picture it shows on the PC
 // screen: like cp437ToUtf8, except that the control bytes 0 to 31 and 127
 // show as their glyphs (smiley, notes, arrows and so on), so that no text
@@ -21,19 +25,6 @@ std::string cp437GlyphsToUtf8(std::string_view bytes);
 // The same pictures in UTF-16, for the Windows console: every one of them
 // is a single UTF-16 unit.
 std::u16string cp437GlyphsToUtf16(std::string_view bytes);
-
-// Whether the three bytes of a UTF-16 surrogate count as a character: they
-// do in the UTF-8 form of Windows names, which may hold a surrogate alone.
-enum class LoneSurrogates { Refused, Allowed };
-
-// Decodes one UTF-8 character at `pos`; returns its length, or 0 when the
-// bytes there are not valid UTF-8.
-std::size_t decodeUtf8(std::string_view text, std::size_t pos, char32_t &character,
-                       LoneSurrogates loneSurrogates = LoneSurrogates::Refused);
-
-// Appends a character as UTF-8; a UTF-16 surrogate alone becomes its own
-// three bytes.
-void appendUtf8(std::string &out, char32_t character);
 
 // UTF-8 to code page bytes. A character that the code page lacks, and every
 // byte that is not part of valid UTF-8, becomes `substitute`. Returns

@@ -35,11 +35,7 @@ DosPath parseDosName(std::string_view name);
 // the host's tree; on Windows every drive that Windows has.
 bool hostHasDrive(char letter);
 
-// The host path of a name (UTF-8), validated as parseDosName does. Each
-// component is matched case-insensitively against the existing entries, the
-// host's own way; a missing last one keeps the spelling given. Raises 68
-// when the drive's current directory cannot be read, 64 when ".." climbs
-// above the root and 76 when a directory on the way is missing.
-std::string resolveDosName(std::string_view name);
+// Each host turns a name into a path of its own type and rules:
+// posix/host_path.h and windows/host_path.h.
 
 } // namespace tagshift::runtime

@@ -39,5 +39,19 @@ TEST(Cp437, Utf16GlyphsAreTheUtf8GlyphsOfEveryByte) {
   }
 }
 
+// Windows names get the characters themselves, one UTF-16 unit each, and
+// every byte comes back from them.
+TEST(Cp437, Utf16CharactersAreTheBytesOwnCharacters) {
+  EXPECT_EQ(cp437ToUtf16("M\x81LL\x1b\xc9\x7f"), u"M\u00fcLL\x1b\u2554\x7f");
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string one(1, static_cast<char>(byte));
+    const std::u16string character = cp437ToUtf16(one);
+    ASSERT_EQ(character.size(), 1U) << byte;
+    std::string back;
+    EXPECT_TRUE(utf16ToCp437(character, '?', back)) << byte;
+    EXPECT_EQ(back, one) << byte;
+  }
+}
+
 } // namespace
 } // namespace tagshift::runtime

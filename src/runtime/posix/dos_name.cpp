@@ -4,6 +4,8 @@
 #include "runtime/dos_name.h"
 
 #include "runtime/cp437.h"
+#include "runtime/posix/host_path.h"
+#include "runtime/posix_path.h"
 #include "runtime/run_time_error.h"
 
 #include <algorithm>
@@ -15,6 +17,8 @@
 #include <unistd.h>
 
 namespace tagshift::runtime {
+
+namespace posix {
 
 namespace {
 
@@ -29,23 +33,6 @@ void requireCurrentDirectory() {
   if (!path && errno == ENOENT) {
     raiseRunTimeError(ErrorNumber::DeviceUnavailable, ErrorSite::ResolveName);
   }
-}
-
-// A path below `directory`: "" is the current directory, "/" the root.
-std::string below(const std::string &directory, std::string_view name) {
-  if (directory.empty()) {
-    return std::string(name);
-  }
-  std::string path = directory;
-  if (path.back() != '/') {
-    path += '/';
-  }
-  path += name;
-  return path;
-}
-
-std::string openable(const std::string &directory) {
-  return directory.empty() ? "." : directory;
 }
 
 bool sameEntry(const struct stat &a, const struct stat &b) {
@@ -63,13 +50,13 @@ bool climbsAboveRoot(std::size_t parentSteps) {
   std::string directory;
   for (std::size_t step = 0; step < parentSteps; ++step) {
     struct stat status {};
-    if (stat(openable(directory).c_str(), &status) != 0) {
+    if (stat(openablePath(directory).c_str(), &status) != 0) {
       return false;
     }
     if (sameEntry(status, root)) {
       return true;
     }
-    directory = below(directory, "..");
+    directory = pathBelow(directory, "..");
   }
   return false;
 }
@@ -84,21 +71,7 @@ std::string startOf(const DosPath &path) {
   if (climbsAboveRoot(path.parentSteps)) {
     raiseRunTimeError(ErrorNumber::BadFileName, ErrorSite::ResolveName);
   }
-  std::string start;
-  for (std::size_t step = 0; step < path.parentSteps; ++step) {
-    start = below(start, "..");
-  }
-  return start;
-}
-
-// Does the host entry `entry` stand for the DOS component `component`?
-bool matchesComponent(std::string_view entry, std::string_view component) {
-  std::string entryBytes;
-  if (!utf8ToCp437(entry, '\0', entryBytes) || entryBytes.size() != component.size()) {
-    return false;
-  }
-  return std::equal(entryBytes.begin(), entryBytes.end(), component.begin(),
-                    [](char a, char b) { return dosUpperCase(a) == b; });
+  return pathUp(path.parentSteps);
 }
 
 // The entry of `directory` that the component names: the exact (upper-case)
@@ -107,17 +80,17 @@ bool matchesComponent(std::string_view entry, std::string_view component) {
 std::string matchingEntry(const std::string &directory, std::string_view component) {
   std::string spelling = cp437ToUtf8(component);
   struct stat status {};
-  if (lstat(below(directory, spelling).c_str(), &status) == 0) {
+  if (lstat(pathBelow(directory, spelling).c_str(), &status) == 0) {
     return spelling;
   }
-  std::unique_ptr<DIR, int (*)(DIR *)> listing(opendir(openable(directory).c_str()), closedir);
+  std::unique_ptr<DIR, int (*)(DIR *)> listing(opendir(openablePath(directory).c_str()), closedir);
   if (!listing) {
     return spelling;
   }
   std::string best;
   while (const dirent *entry = readdir(listing.get())) {
     const std::string_view name = entry->d_name;
-    if (matchesComponent(name, component) && (best.empty() || name < best)) {
+    if (entryNamesComponent(name, component) && (best.empty() || name < best)) {
       best = name;
     }
   }
@@ -133,26 +106,28 @@ bool isDirectory(const std::string &path) {
 // current directory, which is never spelt out: its path may be longer than
 // the system takes in one name, or lead through a directory the user may
 // not enter, and neither keeps a file in it from being reached.
-std::string hostPathOf(const DosPath &path) {
+std::string hostPathOfValidated(const DosPath &path) {
   std::string host = startOf(path);
   for (std::size_t i = 0; i < path.components.size(); ++i) {
-    host = below(host, matchingEntry(host, path.components[i]));
+    host = pathBelow(host, matchingEntry(host, path.components[i]));
     const bool last = i + 1 == path.components.size();
     if (!last && !isDirectory(host)) {
       raiseRunTimeError(ErrorNumber::PathNotFound, ErrorSite::ResolveName);
     }
   }
-  return openable(host);
+  return openablePath(host);
 }
 
 } // namespace
 
-bool hostHasDrive(char letter) {
-  return letter == kCurrentDrive;
+std::string hostPathOf(std::string_view dosName) {
+  return hostPathOfValidated(parseDosName(dosName));
 }
 
-std::string resolveDosName(std::string_view name) {
-  return hostPathOf(parseDosName(name));
+} // namespace posix
+
+bool hostHasDrive(char letter) {
+  return letter == posix::kCurrentDrive;
 }
 
 } // namespace tagshift::runtime

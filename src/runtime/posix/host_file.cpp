@@ -2,8 +2,8 @@
 // read-only attribute as a mode that grants write permission to nobody.
 #include "runtime/host_file.h"
 
-#include "runtime/dos_name.h"
 #include "runtime/host_error.h"
+#include "runtime/posix/host_path.h"
 #include "runtime/run_time_error.h"
 
 #include <cerrno>
@@ -104,7 +104,7 @@ int HostFile::close() {
 }
 
 HostFile openSourceFile(std::string_view dosName, FileIdentity &identity) {
-  const std::string path = resolveDosName(dosName);
+  const std::string path = posix::hostPathOf(dosName);
   HostFile file(openOrRaise(path, O_RDONLY, FileOperation::OpenSource, ErrorSite::OpenSource));
   const int fd = descriptorOf(file);
   const struct stat status = statusOf(fd, FileOperation::OpenSource, ErrorSite::OpenSource);
@@ -117,7 +117,7 @@ HostFile openSourceFile(std::string_view dosName, FileIdentity &identity) {
 }
 
 HostFile openDestinationFile(std::string_view dosName, FileIdentity source) {
-  const std::string path = resolveDosName(dosName);
+  const std::string path = posix::hostPathOf(dosName);
   // Not cut on opening: the file may be the source under another name,
   // standard output, write-protected or locked by another process, and must
   // then stay as it is.

@@ -1,8 +1,8 @@
 #include "runtime/console.h"
 
+#include "runtime/console_layout.h"
 #include "runtime/cp437.h"
 #include "runtime/windows/console_hand_over.h"
-#include "runtime/windows/console_screen.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,109 +10,6 @@
 #include <windows.h>
 
 namespace tagshift::runtime {
-
-namespace windows {
-
-namespace {
-
-// Fewer rows than this leave no row to keep out of scrolling that would
-// not be the only one written, so the whole window scrolls.
-constexpr int kFewestRowsForAFreeBottomRow = 3;
-
-// Moves the cursor to the start of the next row, scrolling when it is in
-// the lowest scrolling row.
-void advanceRow(WindowSize window, ScreenCursor &cursor, ScreenSteps &steps) {
-  cursor.column = 0;
-  cursor.atRowEnd = false;
-  if (cursor.row + 1 < scrollingRows(window)) {
-    ++cursor.row;
-    return;
-  }
-  steps.push_back(ScreenStep::scroll(scrollingRows(window)));
-}
-
-} // namespace
-
-int scrollingRows(WindowSize window) {
-  if (window.rows < kFewestRowsForAFreeBottomRow) {
-    return std::max(window.rows, 1);
-  }
-  return window.rows - 1;
-}
-
-ScreenCursor cursorWithinScrollingRows(WindowSize window, ScreenCursor cursor, ScreenSteps &steps) {
-  const int columns = std::max(window.columns, 1);
-  if (cursor.column < 0) {
-    cursor = {0, cursor.row, false};
-  }
-  if (cursor.column >= columns) {
-    cursor = {columns - 1, cursor.row, true};
-  }
-  const int lowest = scrollingRows(window) - 1;
-  if (cursor.row < 0) {
-    cursor.row = 0;
-  }
-  if (cursor.row > lowest) {
-    // Only the whole window holds the bottom row: it scrolls with the rest.
-    steps.push_back(ScreenStep::scroll(window.rows));
-    cursor.row = lowest;
-  }
-  return cursor;
-}
-
-void layOutText(WindowSize window, ScreenCursor &cursor, std::size_t length, ScreenSteps &steps) {
-  const int columns = std::max(window.columns, 1);
-  std::size_t offset = 0;
-  while (offset < length) {
-    if (cursor.atRowEnd) {
-      advanceRow(window, cursor, steps);
-    }
-    const std::size_t room = static_cast<std::size_t>(columns - cursor.column);
-    const std::size_t count = std::min(room, length - offset);
-    steps.push_back(ScreenStep::write(offset, count, cursor.column, cursor.row));
-    offset += count;
-    cursor.column += static_cast<int>(count);
-    if (cursor.column == columns) {
-      cursor.column = columns - 1;
-      cursor.atRowEnd = true;
-    }
-  }
-}
-
-void layOutLineEnd(WindowSize window, ScreenCursor &cursor, ScreenSteps &steps) {
-  advanceRow(window, cursor, steps);
-}
-
-std::uint16_t attributeFor(int foreground, int background) {
-  return static_cast<std::uint16_t>((foreground & 15) | ((background & 7) << 4));
-}
-
-bool isKeyPress(bool keyDown, unsigned virtualKey) {
-  if (!keyDown) {
-    return false;
-  }
-  switch (virtualKey) {
-  case VK_SHIFT:
-  case VK_CONTROL:
-  case VK_MENU:
-  case VK_LSHIFT:
-  case VK_RSHIFT:
-  case VK_LCONTROL:
-  case VK_RCONTROL:
-  case VK_LMENU:
-  case VK_RMENU:
-  case VK_LWIN:
-  case VK_RWIN:
-  case VK_CAPITAL:
-  case VK_NUMLOCK:
-  case VK_SCROLL:
-    return false;
-  default:
-    return true;
-  }
-}
-
-} // namespace windows
 
 namespace {
 

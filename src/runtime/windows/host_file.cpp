@@ -2,7 +2,6 @@
 // modes, its read-only attribute the file's own attribute.
 #include "runtime/host_file.h"
 
-#include "runtime/dos_name.h"
 #include "runtime/host_error.h"
 #include "runtime/run_time_error.h"
 #include "runtime/windows/host_path.h"
@@ -25,14 +24,10 @@ HANDLE handleOf(const HostFile &file) {
   return handleOf(file.get());
 }
 
-std::u16string hostPathOf(std::string_view dosName) {
-  return windows::hostPathFromUtf8(resolveDosName(dosName));
-}
-
 // The handle, or INVALID_HANDLE_VALUE with the cause in GetLastError.
-HANDLE createFile(const std::u16string &path, DWORD access, DWORD sharing, DWORD disposition,
+HANDLE createFile(const std::wstring &path, DWORD access, DWORD sharing, DWORD disposition,
                   DWORD flags) {
-  return CreateFileW(reinterpret_cast<LPCWSTR>(path.c_str()), access, sharing, nullptr, disposition,
+  return CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
                      flags, nullptr);
 }
 
@@ -66,7 +61,7 @@ bool isDirectory(const BY_HANDLE_FILE_INFORMATION &information) {
 // where the file is the source. Windows' rule for the read-only attribute
 // is checked here too, not left to Windows, as wine lets root write such a
 // file. A missing destination has nothing to protect.
-void refuseProtectedDestination(const std::u16string &path, FileIdentity source) {
+void refuseProtectedDestination(const std::wstring &path, FileIdentity source) {
   const HANDLE probe = createFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (probe == INVALID_HANDLE_VALUE) {
@@ -94,7 +89,7 @@ int HostFile::close() {
 }
 
 HostFile openSourceFile(std::string_view dosName, FileIdentity &identity) {
-  const std::u16string path = hostPathOf(dosName);
+  const std::wstring path = windows::hostPathOf(dosName);
   const HANDLE handle = createFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -112,7 +107,7 @@ HostFile openSourceFile(std::string_view dosName, FileIdentity &identity) {
 }
 
 HostFile openDestinationFile(std::string_view dosName, FileIdentity source) {
-  const std::u16string path = hostPathOf(dosName);
+  const std::wstring path = windows::hostPathOf(dosName);
   refuseProtectedDestination(path, source);
   // Opened as it is, not cut: another program may have it open, and then
   // it must stay as it is. A missing file is made.

@@ -2,6 +2,7 @@
 // entries of a case-sensitive file system.
 #include "runtime/dos_name.h"
 
+#include "runtime/posix/host_path.h"
 #include "runtime/run_time_error.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ protected:
   }
   int resolveError(std::string_view name) {
     try {
-      resolveDosName(name);
+      posix::hostPathOf(name);
     } catch (const RunTimeError &error) {
       return static_cast<int>(error.number());
     }
@@ -59,24 +60,24 @@ protected:
 TEST_F(InTemporaryDirectory, MatchesExistingEntriesWhateverTheirCase) {
   ASSERT_EQ(mkdir("Sub", 0755), 0);
   touch("Sub/welcome.ans");
-  EXPECT_EQ(resolveDosName("SUB\\WELCOME.ANS"), "Sub/welcome.ans");
-  EXPECT_EQ(resolveDosName("c:sub/welcome.ans"), "Sub/welcome.ans");
+  EXPECT_EQ(posix::hostPathOf("SUB\\WELCOME.ANS"), "Sub/welcome.ans");
+  EXPECT_EQ(posix::hostPathOf("c:sub/welcome.ans"), "Sub/welcome.ans");
   // Nothing matches: the spelling given, in capitals.
-  EXPECT_EQ(resolveDosName("sub\\new.cvt"), "Sub/NEW.CVT");
-  EXPECT_EQ(resolveDosName(directory_ + "/SUB/WELCOME.ANS"), directory_ + "/Sub/welcome.ans");
+  EXPECT_EQ(posix::hostPathOf("sub\\new.cvt"), "Sub/NEW.CVT");
+  EXPECT_EQ(posix::hostPathOf(directory_ + "/SUB/WELCOME.ANS"), directory_ + "/Sub/welcome.ans");
 }
 
 TEST_F(InTemporaryDirectory, TheUpperCaseSpellingWinsThenTheFirstInByteOrder) {
   touch("welcome.ans");
   touch("Welcome.ans");
-  EXPECT_EQ(resolveDosName("WELCOME.ANS"), "Welcome.ans");
+  EXPECT_EQ(posix::hostPathOf("WELCOME.ANS"), "Welcome.ans");
   touch("WELCOME.ANS");
-  EXPECT_EQ(resolveDosName("welcome.ans"), "WELCOME.ANS");
+  EXPECT_EQ(posix::hostPathOf("welcome.ans"), "WELCOME.ANS");
 }
 
 TEST_F(InTemporaryDirectory, CodePageNamesMeetUtf8Entries) {
   touch("m\xc3\xbcll.ans");
-  EXPECT_EQ(resolveDosName("M\x81LL.ANS"), "m\xc3\xbcll.ans");
+  EXPECT_EQ(posix::hostPathOf("M\x81LL.ANS"), "m\xc3\xbcll.ans");
 }
 
 TEST_F(InTemporaryDirectory, AMissingDirectoryOnTheWayIsPathNotFound) {
@@ -93,10 +94,10 @@ TEST_F(InTemporaryDirectory, ClimbingAboveTheHostRootIsABadName) {
   }
   EXPECT_EQ(resolveError(climb + "X.ANS"), 64);
   // /tmp/dosnameXXXXXX is two steps below the root: a third climbs above it.
-  EXPECT_EQ(resolveDosName("..\\X.ANS"), "../X.ANS");
-  EXPECT_EQ(resolveDosName("..\\..\\X.ANS"), "../../X.ANS");
+  EXPECT_EQ(posix::hostPathOf("..\\X.ANS"), "../X.ANS");
+  EXPECT_EQ(posix::hostPathOf("..\\..\\X.ANS"), "../../X.ANS");
   EXPECT_EQ(resolveError("..\\..\\..\\X.ANS"), 64);
-  EXPECT_EQ(resolveDosName(".."), "..");
+  EXPECT_EQ(posix::hostPathOf(".."), "..");
 }
 
 TEST_F(InTemporaryDirectory, ACurrentDirectoryThatIsGoneMakesTheDriveUnavailable) {

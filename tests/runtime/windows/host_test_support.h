@@ -25,8 +25,7 @@ inline std::wstring verbatim(const std::wstring &path) {
   return L"\\\\?\\" + path;
 }
 
-// The UTF-8 of a UTF-16 path without lone surrogates, as resolveDosName
-// gives it.
+// The UTF-8 of a UTF-16 text without lone surrogates.
 inline std::string utf8Of(const std::wstring &path) {
   const int length = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
                                          nullptr, 0, nullptr, nullptr);

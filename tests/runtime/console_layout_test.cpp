@@ -1,10 +1,8 @@
 // Where texts land in the console window and when it scrolls, by the rules
 // the console keeps its own cursor with.
-#include "runtime/windows/console_screen.h"
+#include "runtime/console_layout.h"
 
 #include <gtest/gtest.h>
-
-#include <windows.h>
 
 namespace tagshift::runtime::windows {
 
@@ -137,25 +135,34 @@ TEST(FoundCursor, IsBroughtAboveTheBottomRow) {
   }
 }
 
+// The console's attribute bits: blue 1, green 2, red 4 and intensity 8
+// for the foreground, the same shifted by four for the background.
 TEST(ColourAttributes, PcColoursAreTheConsoleAttributes) {
-  EXPECT_EQ(attributeFor(7, 0), FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE);
-  EXPECT_EQ(attributeFor(14, 0), FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_INTENSITY);
-  EXPECT_EQ(attributeFor(11, 0), FOREGROUND_GREEN | FOREGROUND_BLUE | FOREGROUND_INTENSITY);
-  EXPECT_EQ(attributeFor(10, 0), FOREGROUND_GREEN | FOREGROUND_INTENSITY);
-  EXPECT_EQ(attributeFor(12, 4), FOREGROUND_RED | FOREGROUND_INTENSITY | BACKGROUND_RED);
-  EXPECT_EQ(attributeFor(0, 7), BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE);
-  // A background takes the eight dark colours only, as on the PC.
-  EXPECT_EQ(attributeFor(15, 9), attributeFor(15, 1));
+  struct Case {
+    int foreground;
+    int background;
+    unsigned attribute;
+  } const cases[] = {
+      {7, 0, 0x07},  {14, 0, 0x0E}, {11, 0, 0x0B}, {10, 0, 0x0A}, {12, 4, 0x4C}, {0, 7, 0x70},
+      // A background takes the eight dark colours only, as on the PC.
+      {15, 9, 0x1F},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(attributeFor(c.foreground, c.background), c.attribute)
+        << c.foreground << " on " << c.background;
+  }
 }
 
+// Virtual-key codes as Windows documents them.
 TEST(KeyPresses, AnyKeyGoingDownButAModifierAlone) {
-  for (const unsigned key : {0x41U, 0x31U, 0U, unsigned{VK_RETURN}, unsigned{VK_ESCAPE},
-                             unsigned{VK_SPACE}, unsigned{VK_F1}, unsigned{VK_LEFT}}) {
+  // A, 1, none, Enter, Esc, Space, F1, Left.
+  for (const unsigned key : {0x41U, 0x31U, 0U, 0x0DU, 0x1BU, 0x20U, 0x70U, 0x25U}) {
     EXPECT_TRUE(isKeyPress(true, key)) << key;
     EXPECT_FALSE(isKeyPress(false, key)) << key;
   }
-  for (const unsigned key : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LSHIFT, VK_RCONTROL, VK_RMENU,
-                             VK_LWIN, VK_CAPITAL, VK_NUMLOCK, VK_SCROLL}) {
+  // Shift, Ctrl, Alt, left Shift, right Ctrl, right Alt, left Windows,
+  // Caps Lock, Num Lock, Scroll Lock.
+  for (const unsigned key : {0x10U, 0x11U, 0x12U, 0xA0U, 0xA3U, 0xA5U, 0x5BU, 0x14U, 0x90U, 0x91U}) {
     EXPECT_FALSE(isKeyPress(true, key)) << key;
   }
 }

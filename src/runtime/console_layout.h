@@ -1,8 +1,9 @@
 // The rules of the Windows console's screen that need no console to hold:
 // where a text lands in the window and when the rows above the bottom row
 // scroll, the attribute of a colour pair, which input event is a key
-// press. The console keeps its own cursor by these rules, so that the
-// bottom row is never written and never scrolls, as on the PC.
+// press. The Windows console keeps its own cursor by these rules, so that
+// the bottom row is never written and never scrolls, as on the PC; they
+// are plain arithmetic, tested on every host.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,133 @@
+#include "runtime/windows_path.h"
+
+#include "runtime/cp437.h"
+#include "runtime/run_time_error.h"
+
+namespace tagshift::runtime::windows {
+
+namespace {
+
+constexpr std::u16string_view kVerbatimPrefix = u"\\\\?\\";
+constexpr std::u16string_view kVerbatimSharePrefix = u"\\\\?\\UNC\\";
+constexpr std::u16string_view kSharePrefix = u"\\\\";
+
+// A full path as its root, "C:" or "server\share", and the names below it.
+struct SplitPath {
+  bool share = false;
+  std::u16string root;
+  std::vector<std::u16string> components;
+};
+
+bool isPathSeparator(char16_t unit) {
+  return unit == u'\\' || unit == u'/';
+}
+
+bool isDriveLetter(char16_t unit) {
+  return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z');
+}
+
+std::vector<std::u16string> splitComponents(std::u16string_view text) {
+  std::vector<std::u16string> components;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && !isPathSeparator(text[end])) {
+      ++end;
+    }
+    if (end > start) {
+      components.emplace_back(text.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return components;
+}
+
+[[noreturn]] void raiseResolveError(ErrorNumber number) {
+  raiseRunTimeError(number, ErrorSite::ResolveName);
+}
+
+SplitPath splitSharePath(std::u16string_view path) {
+  SplitPath split;
+  split.share = true;
+  split.components = splitComponents(path);
+  if (split.components.size() < 2) {
+    raiseResolveError(ErrorNumber::DeviceUnavailable);
+  }
+  split.root = split.components[0] + u'\\' + split.components[1];
+  split.components.erase(split.components.begin(), split.components.begin() + 2);
+  return split;
+}
+
+SplitPath splitDrivePath(std::u16string_view path) {
+  const bool driveRoot = path.size() >= 2 && isDriveLetter(path[0]) && path[1] == u':' &&
+                         (path.size() == 2 || isPathSeparator(path[2]));
+  if (!driveRoot) {
+    raiseResolveError(ErrorNumber::DeviceUnavailable);
+  }
+  SplitPath split;
+  split.root = path.substr(0, 2);
+  split.components = splitComponents(path.substr(2));
+  return split;
+}
+
+// A directory's full path as Windows gives it, with or without \\?\.
+SplitPath splitFullPath(std::u16string_view path) {
+  if (path.starts_with(kVerbatimSharePrefix)) {
+    return splitSharePath(path.substr(kVerbatimSharePrefix.size()));
+  }
+  if (path.starts_with(kVerbatimPrefix)) {
+    return splitDrivePath(path.substr(kVerbatimPrefix.size()));
+  }
+  if (path.size() >= 2 && isPathSeparator(path[0]) && isPathSeparator(path[1])) {
+    return splitSharePath(path.substr(kSharePrefix.size()));
+  }
+  return splitDrivePath(path);
+}
+
+std::u16string verbatimPath(const SplitPath &split) {
+  std::u16string path(split.share ? kVerbatimSharePrefix : kVerbatimPrefix);
+  path += split.root;
+  for (const std::u16string &component : split.components) {
+    path += u'\\';
+    path += component;
+  }
+  if (split.components.empty()) {
+    path += u'\\';
+  }
+  return path;
+}
+
+// The directory the name's own components go below: the start directory,
+// or its root for an absolute name, less the steps that ".." climbs.
+SplitPath baseOf(const DosPath &path, std::u16string_view startDirectory) {
+  SplitPath base = splitFullPath(startDirectory);
+  if (path.absolute) {
+    base.components.clear();
+  }
+  if (path.parentSteps > base.components.size()) {
+    raiseResolveError(ErrorNumber::BadFileName);
+  }
+  base.components.resize(base.components.size() - path.parentSteps);
+  return base;
+}
+
+} // namespace
+
+FullHostPath fullHostPath(const DosPath &path, std::u16string_view startDirectory) {
+  SplitPath full = baseOf(path, startDirectory);
+  FullHostPath result;
+  for (std::size_t i = 0; i < path.components.size(); ++i) {
+    if (i > 0) {
+      result.directoriesOnTheWay.push_back(verbatimPath(full));
+    }
+    full.components.push_back(cp437ToUtf16(path.components[i]));
+  }
+  result.path = verbatimPath(full);
+  return result;
+}
+
+std::u16string verbatimDirectory(std::u16string_view startDirectory) {
+  return verbatimPath(splitFullPath(startDirectory));
+}
+
+} // namespace tagshift::runtime::windows

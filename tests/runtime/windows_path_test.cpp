@@ -1,0 +1,101 @@
+// Full Windows paths of DOS names, as text alone.
+#include "runtime/windows_path.h"
+
+#include "runtime/run_time_error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tagshift::runtime::windows {
+namespace {
+
+// The run-time error that `action` raises, or 0.
+template <typename Action> int errorOf(Action action) {
+  try {
+    action();
+  } catch (const RunTimeError &error) {
+    return static_cast<int>(error.number());
+  }
+  return 0;
+}
+
+// Where a name leads from a given start directory: drives, shares and the
+// \\?\ forms, as Windows gives its current directories.
+TEST(FullHostPath, IsTheNameBelowItsStartDirectoryOrItsRoot) {
+  struct Case {
+    std::u16string start;
+    std::string name;
+    std::u16string full;
+  } const cases[] = {
+      {u"C:\\BOARD", "X.ANS", u"\\\\?\\C:\\BOARD\\X.ANS"},
+      {u"C:\\BOARD\\", "ART/X.ANS", u"\\\\?\\C:\\BOARD\\ART\\X.ANS"},
+      {u"C:\\BOARD\\ART", "..\\..\\X.ANS", u"\\\\?\\C:\\X.ANS"},
+      {u"C:\\BOARD\\ART", "\\X.ANS", u"\\\\?\\C:\\X.ANS"},
+      {u"C:\\", "X", u"\\\\?\\C:\\X"},
+      {u"C:\\BOARD", ".", u"\\\\?\\C:\\BOARD"},
+      {u"C:\\", ".", u"\\\\?\\C:\\"},
+      {u"\\\\?\\C:\\A long dir. ", "X", u"\\\\?\\C:\\A long dir. \\X"},
+      // Device names and trailing dots are files and names here.
+      {u"C:\\BOARD", "CON.ANS", u"\\\\?\\C:\\BOARD\\CON.ANS"},
+      {u"C:\\BOARD", "nul", u"\\\\?\\C:\\BOARD\\NUL"},
+      // A share's root is the share.
+      {u"\\\\server\\share\\board", "X.ANS", u"\\\\?\\UNC\\server\\share\\board\\X.ANS"},
+      {u"\\\\server\\share\\board", "\\X.ANS", u"\\\\?\\UNC\\server\\share\\X.ANS"},
+      {u"\\\\server\\share\\board", "..\\X", u"\\\\?\\UNC\\server\\share\\X"},
+      {u"\\\\?\\UNC\\server\\share\\a\\b", "..\\X", u"\\\\?\\UNC\\server\\share\\a\\X"},
+      // Code page bytes are their characters.
+      {u"C:\\\u00c4rger", "m\x81ll\\\xc9\xcd", u"\\\\?\\C:\\\u00c4rger\\M\u00fcLL\\\u2554\u2550"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fullHostPath(parseDosName(c.name), c.start).path, c.full);
+  }
+}
+
+TEST(FullHostPath, RefusesToClimbAboveTheRoot) {
+  const std::u16string starts[] = {u"C:\\", u"C:\\BOARD", u"\\\\server\\share",
+                                   u"\\\\server\\share\\board", u"\\\\?\\C:\\"};
+  for (const std::u16string &start : starts) {
+    EXPECT_EQ(errorOf([&] { fullHostPath(parseDosName("..\\..\\X"), start); }), 64);
+  }
+}
+
+TEST(FullHostPath, RefusesAStartThatIsNoFullPath) {
+  const std::u16string starts[] = {u"", u"BOARD", u"C:BOARD", u"\\\\server", u"\\BOARD"};
+  for (const std::u16string &start : starts) {
+    EXPECT_EQ(errorOf([&] { fullHostPath(parseDosName("X"), start); }), 68);
+  }
+}
+
+// Each directory on the way is looked at before the name goes below it:
+// those below the start, not the start itself, not the name's last part.
+TEST(FullHostPath, NamesTheDirectoriesOnTheWay) {
+  struct Case {
+    std::u16string start;
+    std::string name;
+    std::vector<std::u16string> onTheWay;
+  } const cases[] = {
+      {u"C:\\BOARD", "X.ANS", {}},
+      {u"C:\\BOARD", "ART\\NEW\\X.ANS", {u"\\\\?\\C:\\BOARD\\ART", u"\\\\?\\C:\\BOARD\\ART\\NEW"}},
+      {u"C:\\BOARD", "\\ART\\X.ANS", {u"\\\\?\\C:\\ART"}},
+      {u"\\\\server\\share", "X", {}},
+      {u"\\\\server\\share\\board", "..\\ART\\X", {u"\\\\?\\UNC\\server\\share\\ART"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fullHostPath(parseDosName(c.name), c.start).directoriesOnTheWay, c.onTheWay);
+  }
+}
+
+TEST(VerbatimDirectory, IsTheStartAsWindowsTakesItAsItStands) {
+  EXPECT_EQ(verbatimDirectory(u"C:\\BOARD\\"), u"\\\\?\\C:\\BOARD");
+  EXPECT_EQ(verbatimDirectory(u"C:"), u"\\\\?\\C:\\");
+  EXPECT_EQ(verbatimDirectory(u"\\\\server\\share"), u"\\\\?\\UNC\\server\\share\\");
+  EXPECT_EQ(verbatimDirectory(u"\\\\?\\UNC\\server\\share\\a"), u"\\\\?\\UNC\\server\\share\\a");
+  EXPECT_EQ(errorOf([] { verbatimDirectory(u"BOARD"); }), 68);
+}
+
+} // namespace
+} // namespace tagshift::runtime::windows
