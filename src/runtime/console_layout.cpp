@@ -18,6 +18,15 @@ constexpr std::array<unsigned, 14> kKeysThatAreNoPress{
     0x10, 0x11, 0x12, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0x5B, 0x5C, 0x14, 0x90, 0x91,
 };
 
+// The rows that scroll, counted from the top: all above the bottom row,
+// or the whole window when it has too few rows to keep one out.
+int scrollingRows(WindowSize window) {
+  if (window.rows < kFewestRowsForAFreeBottomRow) {
+    return std::max(window.rows, 1);
+  }
+  return window.rows - 1;
+}
+
 // Moves the cursor to the start of the next row, scrolling when it is in
 // the lowest scrolling row.
 void advanceRow(WindowSize window, ScreenCursor &cursor, ScreenSteps &steps) {
@@ -31,13 +40,6 @@ void advanceRow(WindowSize window, ScreenCursor &cursor, ScreenSteps &steps) {
 }
 
 } // namespace
-
-int scrollingRows(WindowSize window) {
-  if (window.rows < kFewestRowsForAFreeBottomRow) {
-    return std::max(window.rows, 1);
-  }
-  return window.rows - 1;
-}
 
 ScreenCursor cursorWithinScrollingRows(WindowSize window, ScreenCursor cursor, ScreenSteps &steps) {
   const int columns = std::max(window.columns, 1);

@@ -30,10 +30,6 @@ struct ScreenCursor {
   bool operator==(const ScreenCursor &) const = default;
 };
 
-// The rows that scroll, counted from the top: all above the bottom row,
-// or the whole window when it has too few rows to keep one out.
-int scrollingRows(WindowSize window);
-
 // One thing to do on the window: a part of the text written in one row
 // from a cell on, or the top rows of the window moved up by one (the top
 // one goes, the lowest one comes up blank in the current colours).

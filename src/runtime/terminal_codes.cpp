@@ -44,6 +44,16 @@ bool isEmpty(const char *text) {
   return text == nullptr || *text == '\0';
 }
 
+// The region of rows 1 to rows - 1, or none where that leaves no row.
+void appendScrollRegionAboveBottomRow(ControlBytes &bytes, int rows) noexcept {
+  if (rows < kFewestRowsForARegion) {
+    return;
+  }
+  bytes.append("\x1b[1;");
+  bytes.appendNumber(rows - 1);
+  bytes.append("r");
+}
+
 } // namespace
 
 Manners mannersFor(const char *term, const char *noColor) {
@@ -86,15 +96,6 @@ std::string colours(int foreground, int background) {
   ControlBytes bytes;
   appendColours(bytes, foreground, background);
   return std::string(bytes.view());
-}
-
-void appendScrollRegionAboveBottomRow(ControlBytes &bytes, int rows) noexcept {
-  if (rows < kFewestRowsForARegion) {
-    return;
-  }
-  bytes.append("\x1b[1;");
-  bytes.appendNumber(rows - 1);
-  bytes.append("r");
 }
 
 std::string scrollRegionAboveBottomRow(int rows) {

@@ -51,7 +51,6 @@ void appendColours(ControlBytes &bytes, int foreground, int background) noexcept
 std::string colours(int foreground, int background);
 
 // Keeps the bottom row out of scrolling: the region of rows 1 to rows - 1.
-void appendScrollRegionAboveBottomRow(ControlBytes &bytes, int rows) noexcept;
 std::string scrollRegionAboveBottomRow(int rows);
 
 // The same region set again in the middle of a run, after a resize or when

@@ -106,11 +106,21 @@ TEST_P(TextLayout, LandsWhereTheRulesPutIt) {
 INSTANTIATE_TEST_SUITE_P(, TextLayout, ::testing::ValuesIn(kTexts),
                          [](const auto &info) { return std::string(info.param.rule); });
 
+// A line end in the lowest scrolling row moves the rows above the bottom
+// row, or the whole window when it is too small to keep a row out.
 TEST(ScrollingRows, AllButTheBottomRowUnlessTheWindowIsTooSmall) {
-  EXPECT_EQ(scrollingRows({80, 25}), 24);
-  EXPECT_EQ(scrollingRows({80, 3}), 2);
-  EXPECT_EQ(scrollingRows({80, 2}), 2);
-  EXPECT_EQ(scrollingRows({80, 1}), 1);
+  struct Case {
+    int rows;
+    int lowest; // the lowest scrolling row
+    int scrolled;
+  } const cases[] = {{25, 23, 24}, {3, 1, 2}, {2, 1, 2}, {1, 0, 1}};
+  for (const Case &c : cases) {
+    ScreenCursor cursor{5, c.lowest, false};
+    Steps steps;
+    layOutLineEnd({80, c.rows}, cursor, steps);
+    EXPECT_EQ(steps, Steps{ScreenStep::scroll(c.scrolled)}) << c.rows;
+    EXPECT_EQ(cursor, (ScreenCursor{0, c.lowest, false})) << c.rows;
+  }
 }
 
 // After a resize, or wherever another program left it.
