@@ -8,7 +8,9 @@ constexpr std::size_t kFormPrefixLength = 3;
 constexpr std::size_t kLongestBaseName = 8;
 
 // A tail shorter than "HELP" is compared whole, so it never matches.
-bool asksForHelp(std::string_view tail) { return tail.ends_with('?') || tail.ends_with("HELP"); }
+bool asksForHelp(std::string_view tail) {
+  return tail.ends_with('?') || tail.ends_with("HELP");
+}
 
 } // namespace
 

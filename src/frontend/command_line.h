@@ -9,7 +9,8 @@
 namespace tagshift::frontend {
 
 inline constexpr std::string_view kUsageLine = "Call: TAGSHIFT xx FILENAME  or  TAGSHIFT /?";
-inline constexpr std::string_view kExtensionMessage = "Please don't call the filename with extension";
+inline constexpr std::string_view kExtensionMessage =
+    "Please don't call the filename with extension";
 inline constexpr std::string_view kPathMessage = "Please don't include Pathnames in command";
 
 // The command tail as the program reads it: leading blanks (only blanks)

@@ -15,11 +15,11 @@ TEST(ReadCommandTail, SkipsBlanksOnlyEndsAtReturnOrNulAndRaisesAToZ) {
       {"", ""},
       {"    ", ""},
       {"   lf welcome", "LF WELCOME"},
-      {"\tlf x", "\tLF X"},         // a tab ends the skipping and stays
-      {"lf x  \t", "LF X  \t"},     // trailing blanks and tabs stay
-      {"lf ab\rcd", "LF AB"},       // ends at CR
+      {"\tlf x", "\tLF X"},                   // a tab ends the skipping and stays
+      {"lf x  \t", "LF X  \t"},               // trailing blanks and tabs stay
+      {"lf ab\rcd", "LF AB"},                 // ends at CR
       {std::string("lf ab\0cd", 8), "LF AB"}, // and at NUL
-      {"sf m\x81ll", "SF M\x81LL"}, // only a to z change
+      {"sf m\x81ll", "SF M\x81LL"},           // only a to z change
       {"lf \xe4z", "LF \xe4Z"},
   };
   for (const auto &c : cases) {
@@ -43,8 +43,8 @@ TEST(DecideCommand, ChoosesTheRequestTheFormAndTheNames) {
       {"-HELP", Request::Help, MacroForm::Long, "", ""},
       {"LF ANYHELP", Request::Help, MacroForm::Long, "", ""}, // help comes before the form
       {"SF NAME?", Request::Help, MacroForm::Long, "", ""},
-      {"ELP", Request::Usage, MacroForm::Long, "", ""},       // shorter than HELP: no match
-      {"/? ", Request::Usage, MacroForm::Long, "", ""},       // the blank is the last character
+      {"ELP", Request::Usage, MacroForm::Long, "", ""}, // shorter than HELP: no match
+      {"/? ", Request::Usage, MacroForm::Long, "", ""}, // the blank is the last character
       {"LF", Request::Usage, MacroForm::Long, "", ""},
       {"SF", Request::Usage, MacroForm::Long, "", ""},
       {"LFX", Request::Usage, MacroForm::Long, "", ""},
@@ -53,7 +53,8 @@ TEST(DecideCommand, ChoosesTheRequestTheFormAndTheNames) {
       {"LF\tNAME", Request::Usage, MacroForm::Long, "", ""},
       {"LF WELCOME", Request::Convert, MacroForm::Long, "WELCOME.ANS", "WELCOME.CVT"},
       {"SF WELCOME", Request::Convert, MacroForm::Short, "WELCOME.ANS", "WELCOME.CVT"},
-      {"LF  X", Request::Convert, MacroForm::Long, " X.ANS", " X.CVT"}, // second blank is the name's
+      {"LF  X", Request::Convert, MacroForm::Long, " X.ANS",
+       " X.CVT"}, // second blank is the name's
       {"LF WELCOME ", Request::Convert, MacroForm::Long, "WELCOME .ANS", "WELCOME .CVT"},
       {"LF ", Request::Convert, MacroForm::Long, ".ANS", ".CVT"}, // fails when it is opened
       {"SF MAIN.ANS", Request::ExtensionError, MacroForm::Short, "", ""},

@@ -153,7 +153,12 @@ TEST(ColourAttributes, PcColoursAreTheConsoleAttributes) {
     int background;
     unsigned attribute;
   } const cases[] = {
-      {7, 0, 0x07},  {14, 0, 0x0E}, {11, 0, 0x0B}, {10, 0, 0x0A}, {12, 4, 0x4C}, {0, 7, 0x70},
+      {7, 0, 0x07},
+      {14, 0, 0x0E},
+      {11, 0, 0x0B},
+      {10, 0, 0x0A},
+      {12, 4, 0x4C},
+      {0, 7, 0x70},
       // A background takes the eight dark colours only, as on the PC.
       {15, 9, 0x1F},
   };
@@ -172,7 +177,8 @@ TEST(KeyPresses, AnyKeyGoingDownButAModifierAlone) {
   }
   // Shift, Ctrl, Alt, left Shift, right Ctrl, right Alt, left Windows,
   // Caps Lock, Num Lock, Scroll Lock.
-  for (const unsigned key : {0x10U, 0x11U, 0x12U, 0xA0U, 0xA3U, 0xA5U, 0x5BU, 0x14U, 0x90U, 0x91U}) {
+  for (const unsigned key :
+       {0x10U, 0x11U, 0x12U, 0xA0U, 0xA3U, 0xA5U, 0x5BU, 0x14U, 0x90U, 0x91U}) {
     EXPECT_FALSE(isKeyPress(true, key)) << key;
   }
 }

@@ -44,7 +44,9 @@ std::vector<std::string> linesOf(const std::string &text, std::size_t blockSize)
   return lines;
 }
 
-std::string bytes(std::string_view text) { return std::string(text); }
+std::string bytes(std::string_view text) {
+  return std::string(text);
+}
 
 struct ReaderCase {
   const char *rule;
@@ -58,8 +60,9 @@ const ReaderCase kCases[] = {
     {"CR LF CR LF at the end gives one empty line", "a\r\n\r\n", {"a", ""}},
     {"a last line without a CR", "a\r\nb", {"a", "b"}},
     {"CR LF LF: the second LF begins a line", "a\r\n\n", {"a", "\n"}},
-    {"a Ctrl-Z inside a line ends the text", "a\r\nbc\x1a"
-                                             "de\r\nf",
+    {"a Ctrl-Z inside a line ends the text",
+     "a\r\nbc\x1a"
+     "de\r\nf",
      {"a", "bc"}},
     {"LF-only line ends read as one line", "a\nb\nc\n", {"a\nb\nc\n"}},
     {"LF CR never ends a line", "a\n\rb\n\rc\r\n", {"a\n\rb\n\rc"}},
@@ -72,15 +75,17 @@ const ReaderCase kCases[] = {
     {"a NUL left after the last line is still a byte", bytes({"a\r\n\0", 4}), {"a", ""}},
     {"the byte after a CR is looked at as it is", bytes({"a\r\0\nb", 5}), {"a", "\nb"}},
     {"a Ctrl-Z right after a CR", "a\r\x1a\n", {"a"}},
-    {"control bytes and high bytes stay", "\x1b[0m\x06"
-                                          "A\x0b\xff\r\n",
+    {"control bytes and high bytes stay",
+     "\x1b[0m\x06"
+     "A\x0b\xff\r\n",
      {"\x1b[0m\x06"
       "A\x0b\xff"}},
 };
 
 TEST(LineReader, SplitsLinesAsTheRulesSayInAnyBlockSize) {
   for (const auto &c : kCases) {
-    for (const std::size_t blockSize : {kFileBufferSize, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+    for (const std::size_t blockSize :
+         {kFileBufferSize, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
       SCOPED_TRACE(std::string(c.rule) + ", blocks of " + std::to_string(blockSize));
       EXPECT_EQ(linesOf(c.text, blockSize), c.lines);
     }

@@ -14,8 +14,8 @@ TEST(PathBelow, JoinsWithOneSlashAndKeepsTheCurrentDirectoryImplicit) {
     const char *name;
     const char *path;
   } const cases[] = {
-      {"", "X", "X"},       {"/", "X", "/X"},         {"A", "X", "A/X"},
-      {"A/", "X", "A/X"},   {"..", "..", "../.."},    {"/A/B", "c d", "/A/B/c d"},
+      {"", "X", "X"},     {"/", "X", "/X"},      {"A", "X", "A/X"},
+      {"A/", "X", "A/X"}, {"..", "..", "../.."}, {"/A/B", "c d", "/A/B/c d"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(pathBelow(c.directory, c.name), c.path) << c.directory << " + " << c.name;

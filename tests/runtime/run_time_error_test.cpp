@@ -65,7 +65,8 @@ TEST(RunTimeErrorReport, LocationsAreUpperCaseHexAndDifferPerOperation) {
                              ErrorSite::JoinText,         ErrorSite::StringSpace};
   std::set<std::string> seen;
   for (const ErrorSite site : sites) {
-    const std::string location = locationOf(reportLine(RunTimeError(ErrorNumber::FileNotFound, site)));
+    const std::string location =
+        locationOf(reportLine(RunTimeError(ErrorNumber::FileNotFound, site)));
     ASSERT_EQ(location.size(), 9U);
     EXPECT_EQ(location[4], ':');
     EXPECT_EQ(location.find_first_not_of("0123456789ABCDEF:"), std::string::npos) << location;

@@ -27,8 +27,7 @@ HANDLE handleOf(const HostFile &file) {
 // The handle, or INVALID_HANDLE_VALUE with the cause in GetLastError.
 HANDLE createFile(const std::wstring &path, DWORD access, DWORD sharing, DWORD disposition,
                   DWORD flags) {
-  return CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
-                     flags, nullptr);
+  return CreateFileW(path.c_str(), access, sharing, nullptr, disposition, flags, nullptr);
 }
 
 [[noreturn]] void raiseLastError(FileOperation operation, ErrorSite site) {
