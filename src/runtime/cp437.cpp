@@ -140,6 +140,16 @@ std::string toUtf8(std::string_view bytes, char32_t (*meaning)(unsigned char)) {
   return out;
 }
 
+// The same in UTF-16: every character of the code page is one unit.
+std::u16string toUtf16(std::string_view bytes, char32_t (*meaning)(unsigned char)) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  for (const char byte : bytes) {
+    out += static_cast<char16_t>(meaning(static_cast<unsigned char>(byte)));
+  }
+  return out;
+}
+
 } // namespace
 
 std::string cp437ToUtf8(std::string_view bytes) {
@@ -147,12 +157,7 @@ std::string cp437ToUtf8(std::string_view bytes) {
 }
 
 std::u16string cp437ToUtf16(std::string_view bytes) {
-  std::u16string out;
-  out.reserve(bytes.size());
-  for (const char byte : bytes) {
-    out += static_cast<char16_t>(cp437Character(static_cast<unsigned char>(byte)));
-  }
-  return out;
+  return toUtf16(bytes, cp437Character);
 }
 
 std::string cp437GlyphsToUtf8(std::string_view bytes) {
@@ -160,12 +165,7 @@ std::string cp437GlyphsToUtf8(std::string_view bytes) {
 }
 
 std::u16string cp437GlyphsToUtf16(std::string_view bytes) {
-  std::u16string out;
-  out.reserve(bytes.size());
-  for (const char byte : bytes) {
-    out += static_cast<char16_t>(cp437Glyph(static_cast<unsigned char>(byte)));
-  }
-  return out;
+  return toUtf16(bytes, cp437Glyph);
 }
 
 bool utf8ToCp437(std::string_view utf8, char substitute, std::string &out) {

@@ -32,6 +32,21 @@ struct HostErrorRow {
   ErrorNumber writeOrClose;
 };
 
+// The run-time errors under names short enough for a table's columns.
+namespace host_error_column {
+inline constexpr ErrorNumber kWriteFault = ErrorNumber::DeviceFault;
+inline constexpr ErrorNumber kFileNotFound = ErrorNumber::FileNotFound;
+inline constexpr ErrorNumber kIoError = ErrorNumber::DeviceIoError;
+inline constexpr ErrorNumber kDiskFull = ErrorNumber::DiskFull;
+inline constexpr ErrorNumber kTooManyFiles = ErrorNumber::TooManyFiles;
+inline constexpr ErrorNumber kNoDevice = ErrorNumber::DeviceUnavailable;
+inline constexpr ErrorNumber kDenied = ErrorNumber::PermissionDenied;
+inline constexpr ErrorNumber kNotReady = ErrorNumber::DiskNotReady;
+inline constexpr ErrorNumber kMediaError = ErrorNumber::DiskMediaError;
+inline constexpr ErrorNumber kAccessError = ErrorNumber::PathFileAccessError;
+inline constexpr ErrorNumber kPathNotFound = ErrorNumber::PathNotFound;
+} // namespace host_error_column
+
 // The number that `operation` raises for `cause` by a host's table, the
 // row `anyOtherCause` for a cause the table lacks.
 ErrorNumber hostErrorNumber(std::span<const HostErrorRow> table, const HostErrorRow &anyOtherCause,

@@ -1,5 +1,6 @@
 #include "runtime/dos_name.h"
 
+#include "error_of.h"
 #include "runtime/run_time_error.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,7 @@ namespace tagshift::runtime {
 namespace {
 
 int parseError(std::string_view name) {
-  try {
-    parseDosName(name);
-  } catch (const RunTimeError &error) {
-    return static_cast<int>(error.number());
-  }
-  return 0;
+  return test::errorOf([name] { parseDosName(name); });
 }
 
 TEST(ParseDosName, RefusesWhatDosRefuses) {

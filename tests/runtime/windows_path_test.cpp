@@ -1,7 +1,7 @@
 // Full Windows paths of DOS names, as text alone.
 #include "runtime/windows_path.h"
 
-#include "runtime/run_time_error.h"
+#include "error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +11,7 @@
 namespace tagshift::runtime::windows {
 namespace {
 
-// The run-time error that `action` raises, or 0.
-template <typename Action> int errorOf(Action action) {
-  try {
-    action();
-  } catch (const RunTimeError &error) {
-    return static_cast<int>(error.number());
-  }
-  return 0;
-}
+using test::errorOf;
 
 // Where a name leads from a given start directory: drives, shares and the
 // \\?\ forms, as Windows gives its current directories.

@@ -7,18 +7,7 @@ namespace tagshift::runtime {
 
 namespace {
 
-// The run-time errors, short enough for the table's columns.
-constexpr ErrorNumber kWriteFault = ErrorNumber::DeviceFault;
-constexpr ErrorNumber kFileNotFound = ErrorNumber::FileNotFound;
-constexpr ErrorNumber kIoError = ErrorNumber::DeviceIoError;
-constexpr ErrorNumber kDiskFull = ErrorNumber::DiskFull;
-constexpr ErrorNumber kTooManyFiles = ErrorNumber::TooManyFiles;
-constexpr ErrorNumber kNoDevice = ErrorNumber::DeviceUnavailable;
-constexpr ErrorNumber kDenied = ErrorNumber::PermissionDenied;
-constexpr ErrorNumber kNotReady = ErrorNumber::DiskNotReady;
-constexpr ErrorNumber kMediaError = ErrorNumber::DiskMediaError;
-constexpr ErrorNumber kAccessError = ErrorNumber::PathFileAccessError;
-constexpr ErrorNumber kPathNotFound = ErrorNumber::PathNotFound;
+using namespace host_error_column;
 
 // Hardware failures never ask the user; they read the same for every
 // operation, and so do a read-only file system and another program's lock.

@@ -3,6 +3,7 @@
 // system's own calls.
 #pragma once
 
+#include "../error_of.h"
 #include "runtime/run_time_error.h"
 
 #include <gtest/gtest.h>
@@ -65,16 +66,6 @@ inline std::string readFile(const std::wstring &path) {
 
 inline bool exists(const std::wstring &path) {
   return GetFileAttributesW(verbatim(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// The run-time error number that `action` raises, or 0.
-template <typename Action> int errorOf(Action action) {
-  try {
-    action();
-  } catch (const RunTimeError &error) {
-    return static_cast<int>(error.number());
-  }
-  return 0;
 }
 
 // A fresh directory under the user's temporary directory, the current one
