@@ -19,21 +19,21 @@ using namespace std::string_view_literals;
 // row of sixteen bytes each: the control bytes 1 to 31 and 127 as their
 // pictures (byte 0 has none). The last glyph is the no-break space.
 constexpr std::array<std::u32string_view, 16> kCodePage437{
-    U"\0☺☻♥♦♣♠•◘○◙♂♀♪♫☼"sv, // 00
-    U"►◄↕‼¶§▬↨↑↓→←∟↔▲▼"sv,   // 10
-    U" !\"#$%&'()*+,-./"sv,  // 20
-    U"0123456789:;<=>?"sv,   // 30
-    U"@ABCDEFGHIJKLMNO"sv,   // 40
-    U"PQRSTUVWXYZ[\\]^_"sv,  // 50
-    U"`abcdefghijklmno"sv,   // 60
-    U"pqrstuvwxyz{|}~⌂"sv,   // 70
-    U"ÇüéâäàåçêëèïîìÄÅ"sv,   // 80
-    U"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"sv,   // 90
-    U"áíóúñÑªº¿⌐¬½¼¡«»"sv,   // A0
-    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"sv,   // B0
-    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"sv,   // C0
-    U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"sv,   // D0
-    U"αßΓπΣσµτΦΘΩδ∞φε∩"sv,   // E0
+    U"\0☺☻♥♦♣♠•◘○◙♂♀♪♫☼"sv,     // 00
+    U"►◄↕‼¶§▬↨↑↓→←∟↔▲▼"sv,      // 10
+    U" !\"#$%&'()*+,-./"sv,     // 20
+    U"0123456789:;<=>?"sv,      // 30
+    U"@ABCDEFGHIJKLMNO"sv,      // 40
+    U"PQRSTUVWXYZ[\\]^_"sv,     // 50
+    U"`abcdefghijklmno"sv,      // 60
+    U"pqrstuvwxyz{|}~⌂"sv,      // 70
+    U"ÇüéâäàåçêëèïîìÄÅ"sv,      // 80
+    U"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"sv,      // 90
+    U"áíóúñÑªº¿⌐¬½¼¡«»"sv,      // A0
+    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"sv,      // B0
+    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"sv,      // C0
+    U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"sv,      // D0
+    U"αßΓπΣσµτΦΘΩδ∞φε∩"sv,      // E0
     U"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0"sv, // F0
 };
 static_assert(std::all_of(kCodePage437.begin(), kCodePage437.end(),

@@ -96,11 +96,10 @@ TEST(TerminalModel, GlyphsReadBackAsTheCodePageBytesThatShowThem) {
     std::string glyph; // UTF-8
     unsigned char byte;
   } kCells[] = {
-      {"\u263A", 0x01}, {"\u25D9", 0x0A}, {"\u2190", 0x1B}, {"\u25BC", 0x1F},
-      {"~", 0x7E},      {"\u2302", 0x7F}, {"\u00C7", 0x80}, {"\u20A7", 0x9E},
-      {"\u2310", 0xA9}, {"\u2591", 0xB0}, {"\u256C", 0xCE}, {"\u2588", 0xDB},
-      {"\u00DF", 0xE1}, {"\u00B5", 0xE6}, {"\u03A9", 0xEA}, {"\u2219", 0xF9},
-      {"\u00B7", 0xFA}, {"\u207F", 0xFC}, {"\u25A0", 0xFE}, {"\u00A0", 0xFF},
+      {"\u263A", 0x01}, {"\u25D9", 0x0A}, {"\u2190", 0x1B}, {"\u25BC", 0x1F}, {"~", 0x7E},
+      {"\u2302", 0x7F}, {"\u00C7", 0x80}, {"\u20A7", 0x9E}, {"\u2310", 0xA9}, {"\u2591", 0xB0},
+      {"\u256C", 0xCE}, {"\u2588", 0xDB}, {"\u00DF", 0xE1}, {"\u00B5", 0xE6}, {"\u03A9", 0xEA},
+      {"\u2219", 0xF9}, {"\u00B7", 0xFA}, {"\u207F", 0xFC}, {"\u25A0", 0xFE}, {"\u00A0", 0xFF},
   };
   for (const auto &cell : kCells) {
     SCOPED_TRACE(cell.glyph);
@@ -120,11 +119,11 @@ TEST(TerminalModel, GlyphsThatTheCodePageLacksAreRecorded) {
   screen.feed("\u20AC\u0085\u03BC\U0001F600.");
   EXPECT_EQ(screen.text(1), "\u20AC\u0085\u03BC\U0001F600.");
   EXPECT_EQ(screen.cp437Text(1), "????.");
-  EXPECT_EQ(screen.unexpected(), (std::vector<std::string>{
-                                     "glyph U+20AC that code page 437 does not show",
-                                     "glyph U+0085 that code page 437 does not show",
-                                     "glyph U+03BC that code page 437 does not show",
-                                     "glyph U+1F600 that code page 437 does not show"}));
+  EXPECT_EQ(screen.unexpected(),
+            (std::vector<std::string>{"glyph U+20AC that code page 437 does not show",
+                                      "glyph U+0085 that code page 437 does not show",
+                                      "glyph U+03BC that code page 437 does not show",
+                                      "glyph U+1F600 that code page 437 does not show"}));
 }
 
 // Each longest start of a sequence that cannot go on is one U+FFFD; the
@@ -159,7 +158,9 @@ TEST(TerminalModel, BrokenUtf8ShowsAsReplacementCharacters) {
        "\uFFFD\uFFFD\uFFFD\uFFFD",
        {"truncated UTF-8 before \\x90", "byte \\x90 that is not UTF-8",
         "byte \\x80 that is not UTF-8", "byte \\x80 that is not UTF-8"}},
-      {"no lead byte", "\xF5\xFE", "\uFFFD\uFFFD",
+      {"no lead byte",
+       "\xF5\xFE",
+       "\uFFFD\uFFFD",
        {"byte \\xF5 that is not UTF-8", "byte \\xFE that is not UTF-8"}},
   };
   for (const auto &row : kCases) {
