@@ -1,2 +1,2 @@
-// Must not compile: the conversion knows nothing of the command line.
+// Must be refused: the conversion knows nothing of the command line.
 #include "frontend/command_line.h"

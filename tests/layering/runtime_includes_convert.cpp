@@ -1,2 +1,2 @@
-// Must not compile: the host layer knows nothing of the conversion.
+// Must be refused: the host layer knows nothing of the conversion.
 #include "convert/macro_table.h"

@@ -1,7 +1,9 @@
 #include "terminal_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace tagshift::terminal {
@@ -9,23 +11,73 @@ namespace tagshift::terminal {
 namespace {
 
 constexpr unsigned char kEscape = 0x1B;
+constexpr char32_t kReplacement = U'\uFFFD';
 
-// The model's own encoder, not the program's: a fault there must show here.
+using namespace std::string_view_literals;
+
+// Code page 437 as the PC screen shows it, written from IBM's chart, one
+// row of sixteen bytes each: the control bytes 1 to 31 and 127 as their
+// pictures (byte 0 has none). The last glyph is the no-break space.
+constexpr std::array<std::u32string_view, 16> kCodePage437{
+    U"\0☺☻♥♦♣♠•◘○◙♂♀♪♫☼"sv,     // 00
+    U"►◄↕‼¶§▬↨↑↓→←∟↔▲▼"sv,      // 10
+    U" !\"#$%&'()*+,-./"sv,     // 20
+    U"0123456789:;<=>?"sv,      // 30
+    U"@ABCDEFGHIJKLMNO"sv,      // 40
+    U"PQRSTUVWXYZ[\\]^_"sv,     // 50
+    U"`abcdefghijklmno"sv,      // 60
+    U"pqrstuvwxyz{|}~⌂"sv,      // 70
+    U"ÇüéâäàåçêëèïîìÄÅ"sv,      // 80
+    U"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"sv,      // 90
+    U"áíóúñÑªº¿⌐¬½¼¡«»"sv,      // A0
+    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"sv,      // B0
+    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"sv,      // C0
+    U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"sv,      // D0
+    U"αßΓπΣσµτΦΘΩδ∞φε∩"sv,      // E0
+    U"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0"sv, // F0
+};
+static_assert(std::all_of(kCodePage437.begin(), kCodePage437.end(),
+                          [](std::u32string_view row) { return row.size() == 16; }));
+
+// The byte whose picture `glyph` is, if the code page has it.
+std::optional<unsigned char> cp437ByteShowing(char32_t glyph) {
+  for (std::size_t row = 0; row < kCodePage437.size(); ++row) {
+    const std::size_t column = kCodePage437[row].find(glyph);
+    if (column != std::u32string_view::npos) {
+      return static_cast<unsigned char>(row * 16 + column);
+    }
+  }
+  return std::nullopt;
+}
+
+// The first byte of a UTF-8 sequence gives its length and the bytes that
+// may follow it; the ranges keep out overlong forms, surrogates and code
+// points past U+10FFFF (Unicode's table of well-formed sequences).
+struct Utf8Lead {
+  unsigned char first;
+  unsigned char last;
+  int continuations;
+  unsigned char nextLowest;
+  unsigned char nextHighest;
+};
+constexpr Utf8Lead kUtf8Leads[] = {
+    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
+    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
+    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+};
+
+// A character as UTF-8: the lead byte says how many continuation bytes of
+// six bits each follow.
 void appendUtf8(std::string &out, char32_t character) {
   if (character < 0x80) {
     out += static_cast<char>(character);
-  } else if (character < 0x800) {
-    out += static_cast<char>(0xC0 | (character >> 6));
-    out += static_cast<char>(0x80 | (character & 0x3F));
-  } else if (character < 0x10000) {
-    out += static_cast<char>(0xE0 | (character >> 12));
-    out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (character & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (character >> 18));
-    out += static_cast<char>(0x80 | ((character >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (character & 0x3F));
+    return;
+  }
+  constexpr unsigned char kLeadBits[] = {0x00, 0xC0, 0xE0, 0xF0};
+  const int continuations = character < 0x800 ? 1 : character < 0x10000 ? 2 : 3;
+  out += static_cast<char>(kLeadBits[continuations] | (character >> (6 * continuations)));
+  for (int shift = 6 * (continuations - 1); shift >= 0; shift -= 6) {
+    out += static_cast<char>(0x80 | ((character >> shift) & 0x3F));
   }
 }
 
@@ -115,6 +167,15 @@ std::string TerminalModel::text(int row) const {
   return out;
 }
 
+std::string TerminalModel::cp437Text(int row) const {
+  std::string out;
+  for (int column = 1; column <= columns_; ++column) {
+    out += static_cast<char>(cp437ByteShowing(cell(row, column).glyph).value_or('?'));
+  }
+  out.erase(out.find_last_not_of(' ') + 1);
+  return out;
+}
+
 std::vector<ColourRun> TerminalModel::runs(int row) const {
   int last = 0;
   for (int column = 1; column <= columns_; ++column) {
@@ -175,34 +236,51 @@ void TerminalModel::feedByte(unsigned char byte) {
 
 void TerminalModel::textByte(unsigned char byte) {
   if (pendingContinuations_ > 0) {
-    if ((byte & 0xC0) == 0x80) {
+    if (byte >= nextLowest_ && byte <= nextHighest_) {
       pendingCharacter_ = (pendingCharacter_ << 6) | (byte & 0x3F);
+      nextLowest_ = 0x80;
+      nextHighest_ = 0xBF;
       if (--pendingContinuations_ == 0) {
-        putGlyph(pendingCharacter_);
+        showCharacter(pendingCharacter_);
       }
       return;
     }
+    // What came so far shows as one U+FFFD; this byte starts afresh.
     record("truncated UTF-8 before " + shown(byte));
     pendingContinuations_ = 0;
-    putGlyph(U'\uFFFD');
+    putGlyph(kReplacement);
   }
   if (byte < 0x20 || byte == 0x7F) {
     controlByte(byte);
   } else if (byte < 0x80) {
-    putGlyph(byte);
-  } else if (byte >= 0xC2 && byte <= 0xDF) {
-    pendingCharacter_ = byte & 0x1F;
-    pendingContinuations_ = 1;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    pendingCharacter_ = byte & 0x0F;
-    pendingContinuations_ = 2;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    pendingCharacter_ = byte & 0x07;
-    pendingContinuations_ = 3;
-  } else {
+    showCharacter(byte);
+  } else if (!startSequence(byte)) {
     record("byte " + shown(byte) + " that is not UTF-8");
-    putGlyph(U'\uFFFD');
+    putGlyph(kReplacement);
   }
+}
+
+bool TerminalModel::startSequence(unsigned char lead) {
+  for (const Utf8Lead &kind : kUtf8Leads) {
+    if (lead >= kind.first && lead <= kind.last) {
+      pendingCharacter_ = lead & (0x7F >> (kind.continuations + 1));
+      pendingContinuations_ = kind.continuations;
+      nextLowest_ = kind.nextLowest;
+      nextHighest_ = kind.nextHighest;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A PC screen shows nothing but the glyphs of its code page.
+void TerminalModel::showCharacter(char32_t character) {
+  if (!cp437ByteShowing(character)) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+    record("glyph " + std::string(code) + " that code page 437 does not show");
+  }
+  putGlyph(character);
 }
 
 void TerminalModel::controlByte(unsigned char byte) {

@@ -2,9 +2,11 @@
 // writes to its terminal and keeps the screen they make, cell by cell.
 //
 // It knows what a console program of this kind may send and nothing more:
-//   - UTF-8 text; a glyph goes to the cursor cell in the current colours and
-//     moves the cursor right; at the right margin the wrap is deferred until
-//     the next glyph, as xterm does;
+//   - UTF-8 text of the glyphs a PC screen shows, those of code page 437
+//     (with the pictures of the control bytes 1 to 31 and 127); a glyph
+//     goes to the cursor cell in the current colours and moves the cursor
+//     right; at the right margin the wrap is deferred until the next glyph,
+//     as xterm does;
 //   - CR, LF (at the bottom of the scrolling region the region scrolls up;
 //     below the region, on the last row, nothing scrolls) and BS;
 //   - CSI A/B/C/D (cursor moves), H and f (cursor position), J and K (erase
@@ -14,9 +16,14 @@
 //   - ESC 7 and ESC 8 (DECSC and DECRC: cursor position and colours), ESC D
 //     (IND: a line feed that keeps the column).
 // Erasing and scrolling fill cells with the current background, as xterm
-// does. Anything else (another control byte, an unknown sequence, broken
-// UTF-8) is recorded in unexpected(), so that a test sees what the model
-// could not show.
+// does. Anything else (another control byte, an unknown sequence, a glyph
+// that code page 437 lacks, broken UTF-8) is recorded in unexpected(), so
+// that a test sees what the model could not show. Broken UTF-8 shows as
+// U+FFFD, one for each longest start of a sequence that cannot go on, as
+// Unicode recommends: an overlong form, a surrogate or a code point past
+// U+10FFFF is broken, and a sequence may arrive in several pieces.
+// The model shares no code with the program: it decodes UTF-8 itself, and
+// its code page is written from the chart.
 #pragma once
 
 #include <cstddef>
@@ -77,6 +84,10 @@ public:
   const Cell &cell(int row, int column) const;
   // The row's glyphs as UTF-8, without the blanks at its end.
   std::string text(int row) const;
+  // The same row as the code page 437 bytes whose pictures it shows; a
+  // glyph that the code page lacks (recorded in unexpected()) reads as '?'.
+  // A blank reads as 0x20, whichever byte the program meant by it.
+  std::string cp437Text(int row) const;
   // The row from its first cell to its last written one, in runs.
   std::vector<ColourRun> runs(int row) const;
   // The first row that holds `text`, or 0.
@@ -112,6 +123,8 @@ private:
   void selectGraphics(const std::vector<int> &parameters);
   void setScrollRegion(const std::vector<int> &parameters);
   void privateMode(const std::vector<int> &parameters, char final);
+  bool startSequence(unsigned char lead);
+  void showCharacter(char32_t character);
   void putGlyph(char32_t glyph);
   void lineFeed();
   void scrollUp();
@@ -143,8 +156,10 @@ private:
 
   State state_ = State::Text;
   std::string sequence_; // the bytes after ESC [
-  char32_t pendingCharacter_ = 0;
+  char32_t pendingCharacter_ = 0; // the UTF-8 sequence decoded so far
   int pendingContinuations_ = 0;
+  unsigned char nextLowest_ = 0x80; // the bytes that may come next in it
+  unsigned char nextHighest_ = 0xBF;
 
   std::vector<bool> glyphOnRow_;
   std::vector<ScrollRegion> regionsSet_;

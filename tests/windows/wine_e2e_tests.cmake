@@ -3,7 +3,7 @@
 # with the launcher and the Windows program, so that ctest runs and reports
 # them one by one. The runner's cases are listed here, at ctest time, as
 # GoogleTest's own discovery would list them after a build, because the
-# runner is no target of the Windows build (its host build makes it).
+# runner is no target of the Windows build (a native build makes it).
 #
 # Set by the file that includes this one: TAGSHIFT_E2E_RUNNER,
 # TAGSHIFT_E2E_ARGUMENTS (the options that name the program and its

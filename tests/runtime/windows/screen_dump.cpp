@@ -1,9 +1,9 @@
 // Shows what a terminal displays after the bytes that script(1) recorded
 // from it, read through the terminal tests' own model: each row's text and
 // its colour runs, whether the bottom row ever got a glyph, the cursor, and
-// every byte or sequence the model does not know. A native tool, built
-// with the host's compiler beside the Windows build, for the tests that
-// run tagshift.exe on wine's console in a pseudo-terminal.
+// every byte or sequence the model does not know. A native tool of the
+// native build, which the Windows build's tests that run tagshift.exe on
+// wine's console in a pseudo-terminal take from there.
 //   screen_dump ROWS COLUMNS TYPESCRIPT
 #include "terminal/terminal_model.h"
 

@@ -1,0 +1,2 @@
+// Must be refused: angle brackets find a layer above through src/ as well.
+#include <convert/translate.h>
