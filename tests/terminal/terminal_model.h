@@ -155,7 +155,7 @@ private:
   } saved_;
 
   State state_ = State::Text;
-  std::string sequence_; // the bytes after ESC [
+  std::string sequence_;          // the bytes after ESC [
   char32_t pendingCharacter_ = 0; // the UTF-8 sequence decoded so far
   int pendingContinuations_ = 0;
   unsigned char nextLowest_ = 0x80; // the bytes that may come next in it
