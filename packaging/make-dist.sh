@@ -35,7 +35,7 @@ check_tools() {
     arm-linux-gnueabihf-g++ x86_64-w64-mingw32-g++-posix; do
     command -v "$tool" >/dev/null || missing+=("$tool")
   done
-  [ ${#missing[@]} -eq 0 ] || fail "missing: ${missing[*]} (see README.md, \"Making a release\")"
+  [ ${#missing[@]} -eq 0 ] || fail "missing: ${missing[*]} (see docs/releasing.md)"
   git rev-parse --verify -q HEAD >/dev/null || fail "not a git clone with a commit: $root"
   [ -z "$(git status --porcelain --untracked-files=no)" ] ||
     echo "make-dist: uncommitted changes are not in the release (it is made from HEAD)" >&2

@@ -1,0 +1,183 @@
+// Every text the program can show when something goes wrong has its answer
+// in the README's section "When something goes wrong": the command line's
+// messages, the translation error, the key prompt and the text of every
+// run-time error, each as the program has it today. The README holds them
+// as UTF-8, the program as code page 437.
+#include "e2e/program_runner.h"
+#include "frontend/command_line.h"
+#include "runtime/run_time_error.h"
+#include "terminal/pty_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tagshift {
+namespace {
+
+const std::filesystem::path kProgram = TAGSHIFT_BINARY;
+constexpr std::string_view kSectionHeading = "## When something goes wrong";
+
+// The code page's letters that the German texts use, from the code page
+// chart; any other byte above 127 is reported, not guessed.
+struct CodePageLetter {
+  unsigned char byte;
+  std::string_view utf8;
+};
+constexpr CodePageLetter kGermanLetters[] = {
+    {0x81, "ü"}, {0x84, "ä"}, {0x94, "ö"}, {0x9A, "Ü"}, {0xE1, "ß"},
+};
+
+std::string asUtf8(std::string_view codePage) {
+  std::string utf8;
+  for (const char byte : codePage) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value < 0x80) {
+      utf8 += byte;
+      continue;
+    }
+    const CodePageLetter *letter =
+        std::find_if(std::begin(kGermanLetters), std::end(kGermanLetters),
+                     [value](const CodePageLetter &candidate) { return candidate.byte == value; });
+    if (letter != std::end(kGermanLetters)) {
+      utf8 += letter->utf8;
+    } else {
+      ADD_FAILURE() << "no UTF-8 known for code page byte " << int{value} << " in " << codePage;
+    }
+  }
+  return utf8;
+}
+
+// The README from the section's heading to the next heading of its level.
+std::string answersSection() {
+  std::ifstream in(TAGSHIFT_README);
+  std::string line;
+  std::string section;
+  bool inSection = false;
+  while (std::getline(in, line)) {
+    if (line.starts_with("## ")) {
+      inSection = line == kSectionHeading;
+    }
+    if (inSection) {
+      section += line + '\n';
+    }
+  }
+  return section;
+}
+
+// The last line with text, of text whose lines end in CR LF or LF.
+std::string lastLineOf(std::string_view text) {
+  std::string last;
+  std::istringstream lines{std::string(text)};
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    if (!line.empty()) {
+      last = line;
+    }
+  }
+  return last;
+}
+
+// What the screen shows for a code that the table lacks: the program's
+// last line on redirected output.
+std::string translationErrorText() {
+  const e2e::TemporaryDirectory directory;
+  e2e::writeFile(directory.path() / "MENU.ANS", "first\r\n\x0bW\r\n");
+  e2e::RunOptions options;
+  options.workingDirectory = directory.path();
+  const e2e::ProgramRun run = e2e::runProgram(kProgram, {"LF", "MENU"}, options);
+  return lastLineOf(run.standardOutput);
+}
+
+// The prompt of the key wait, which only a terminal gets: the screen's last
+// row with text once the program has written four such rows (credit line,
+// names, report, prompt).
+std::string keyPromptText() {
+  const e2e::TemporaryDirectory directory;
+  terminal::PtyOptions options;
+  options.workingDirectory = directory.path();
+  terminal::PtyRun run(kProgram, {"LF", "MISSING"}, options);
+  std::string prompt;
+  const auto fourRowsWithText = [&prompt](const terminal::TerminalModel &screen) {
+    int rowsWithText = 0;
+    for (int row = 1; row <= screen.rows(); ++row) {
+      if (!screen.text(row).empty()) {
+        ++rowsWithText;
+        prompt = screen.text(row);
+      }
+    }
+    return rowsWithText >= 4;
+  };
+  EXPECT_TRUE(run.waitUntil(fourRowsWithText)) << "no prompt came";
+  // The prompt's last bytes, if still on the way, and the pause before the
+  // wait, during which a key typed is thrown away.
+  run.readFor(std::chrono::milliseconds(800));
+  fourRowsWithText(run.screen());
+  run.type("x");
+  const terminal::Ending ending = run.waitForEnd();
+  EXPECT_TRUE(ending.exited && ending.exitStatus == 3) << ending << "; the prompt read: " << prompt;
+  return prompt;
+}
+
+// The text of every run-time error number, and the text of a number
+// without one: the report's line up to " in Modul ".
+std::set<std::string> runTimeErrorTexts() {
+  std::set<std::string> texts;
+  for (int number = 0; number <= std::numeric_limits<std::uint8_t>::max(); ++number) {
+    const runtime::RunTimeError error(static_cast<runtime::ErrorNumber>(number),
+                                      runtime::ErrorSite::OpenSource);
+    const std::string line = runtime::reportLine(error);
+    texts.insert(line.substr(0, line.find(" in Modul ")));
+  }
+  return texts;
+}
+
+struct Message {
+  std::string what;
+  std::string text; // UTF-8
+};
+
+std::vector<Message> everyMessage() {
+  std::vector<Message> messages = {
+      {"usage line", asUtf8(frontend::kUsageLine)},
+      {"name with a dot", asUtf8(frontend::kExtensionMessage)},
+      {"name of 9 or more characters", asUtf8(frontend::kPathMessage)},
+      {"code the table lacks", asUtf8(translationErrorText())},
+      // The terminal shows the code page's letters as UTF-8 already.
+      {"key prompt after a report", keyPromptText()},
+  };
+  for (const std::string &text : runTimeErrorTexts()) {
+    messages.push_back({"run-time error text", asUtf8(text)});
+  }
+  return messages;
+}
+
+TEST(ReadmeAnswers, EveryMessageAndRunTimeErrorTextStandsInWhenSomethingGoesWrong) {
+  const std::string section = answersSection();
+  ASSERT_FALSE(section.empty()) << "no section \"" << kSectionHeading << "\" in "
+                                << TAGSHIFT_README;
+  for (const Message &message : everyMessage()) {
+    SCOPED_TRACE(message.what);
+    ASSERT_FALSE(message.text.empty());
+    EXPECT_NE(section.find(message.text), std::string::npos)
+        << "\"" << message.text << "\" is not in the README's \"" << kSectionHeading.substr(3)
+        << "\"";
+  }
+}
+
+} // namespace
+} // namespace tagshift
