@@ -3,6 +3,7 @@
 // messages, the translation error, the key prompt and the text of every
 // run-time error, each as the program has it today. The README holds them
 // as UTF-8, the program as code page 437.
+#include "convert/translate.h"
 #include "e2e/program_runner.h"
 #include "frontend/command_line.h"
 #include "runtime/run_time_error.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -177,6 +179,60 @@ TEST(ReadmeAnswers, EveryMessageAndRunTimeErrorTextStandsInWhenSomethingGoesWron
         << "\"" << message.text << "\" is not in the README's \"" << kSectionHeading.substr(3)
         << "\"";
   }
+}
+
+// The README's command that names the code the table lacks, as it stands
+// there: the line of the section that starts it.
+std::string translationErrorCommand() {
+  std::istringstream section(answersSection());
+  std::string line;
+  while (std::getline(section, line)) {
+    if (line.starts_with("perl ")) {
+      return line;
+    }
+  }
+  return "";
+}
+
+// What the command says of a source whose second line holds `code`
+// between other bytes: nothing, or "line 2: ...".
+std::string commandVerdict(const std::string &command, std::string_view code) {
+  const e2e::TemporaryDirectory directory;
+  e2e::writeFile(directory.path() / "NAME.ANS", "first\r\nab" + std::string(code) + "cd\r\n");
+  e2e::RunOptions options;
+  options.workingDirectory = directory.path();
+  const e2e::ProgramRun run = e2e::runProgram({"/bin/sh", "-c", command}, options);
+  EXPECT_TRUE(run.exited && run.exitStatus == 0) << run;
+  return run.standardOutput;
+}
+
+// The command holds its own copy of which selectors the table has: it must
+// stop at exactly the codes that stop the program, every code byte with
+// every selector, and at a code byte that ends its line.
+TEST(ReadmeAnswers, TheTranslationErrorCommandFindsExactlyTheCodesTheTableLacks) {
+  const std::string command = translationErrorCommand();
+  ASSERT_FALSE(command.empty()) << "no perl command in the README's section";
+  auto buffer = std::make_unique<convert::TranslationBuffer>();
+  for (const char codeByte : {'\x06', '\x0b'}) {
+    for (int selector = 0; selector <= 255; ++selector) {
+      // NUL is dropped and Ctrl-Z ends the text before a line is made of
+      // them; CR and LF end or stay in the line as the reading rules say.
+      if (selector == 0 || selector == '\r' || selector == '\n' || selector == 0x1a) {
+        continue;
+      }
+      const std::string code = {codeByte, static_cast<char>(selector)};
+      bool lacked = false;
+      try {
+        convert::translateLine("ab" + code + "cd", convert::MacroForm::Long, *buffer);
+      } catch (const convert::TranslationError &) {
+        lacked = true;
+      }
+      const std::string verdict = commandVerdict(command, code);
+      EXPECT_EQ(verdict.starts_with("line 2: Ctrl-"), lacked)
+          << "code byte " << int{codeByte} << ", selector " << selector << ": " << verdict;
+    }
+  }
+  EXPECT_TRUE(commandVerdict(command, "\x0b").starts_with("line 2: Ctrl-K"));
 }
 
 } // namespace
