@@ -2,7 +2,9 @@
 // in the README's section "When something goes wrong": the command line's
 // messages, the translation error, the key prompt and the text of every
 // run-time error, each as the program has it today. The README holds them
-// as UTF-8, the program as code page 437.
+// as UTF-8, the program as code page 437. The command that the section gives
+// for finding the code behind a translation error finds exactly the codes
+// that the program lacks.
 #include "convert/translate.h"
 #include "e2e/program_runner.h"
 #include "frontend/command_line.h"
