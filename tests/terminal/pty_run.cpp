@@ -333,7 +333,9 @@ PtyRun::~PtyRun() {
 
 bool PtyRun::readAvailable(milliseconds wait) {
   pollfd readable{master_, POLLIN, 0};
-  poll(&readable, 1, static_cast<int>(wait.count()));
+  // A wait worked out from a deadline that has just passed comes out
+  // negative, which poll takes as "for ever".
+  poll(&readable, 1, static_cast<int>(std::max(wait.count(), milliseconds::rep{0})));
   // A read, unlike poll, also waits for bytes the terminal is still passing
   // on, so nothing written before the program ended is missed.
   bool gotAny = false;
