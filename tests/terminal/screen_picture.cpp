@@ -32,25 +32,6 @@ std::string_view fill(Colour colour, int defaultColour) {
   return kPalette[static_cast<std::size_t>(index & 15)];
 }
 
-void appendUtf8(std::string &out, char32_t glyph) {
-  const auto byte = [&out](char32_t value) { out += static_cast<char>(value); };
-  if (glyph < 0x80) {
-    byte(glyph);
-  } else if (glyph < 0x800) {
-    byte(0xC0 | (glyph >> 6));
-    byte(0x80 | (glyph & 0x3F));
-  } else if (glyph < 0x10000) {
-    byte(0xE0 | (glyph >> 12));
-    byte(0x80 | ((glyph >> 6) & 0x3F));
-    byte(0x80 | (glyph & 0x3F));
-  } else {
-    byte(0xF0 | (glyph >> 18));
-    byte(0x80 | ((glyph >> 12) & 0x3F));
-    byte(0x80 | ((glyph >> 6) & 0x3F));
-    byte(0x80 | (glyph & 0x3F));
-  }
-}
-
 void appendEscaped(std::string &out, char32_t glyph) {
   switch (glyph) {
   case U'&':

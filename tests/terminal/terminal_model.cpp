@@ -66,21 +66,6 @@ constexpr Utf8Lead kUtf8Leads[] = {
     {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
 };
 
-// A character as UTF-8: the lead byte says how many continuation bytes of
-// six bits each follow.
-void appendUtf8(std::string &out, char32_t character) {
-  if (character < 0x80) {
-    out += static_cast<char>(character);
-    return;
-  }
-  constexpr unsigned char kLeadBits[] = {0x00, 0xC0, 0xE0, 0xF0};
-  const int continuations = character < 0x800 ? 1 : character < 0x10000 ? 2 : 3;
-  out += static_cast<char>(kLeadBits[continuations] | (character >> (6 * continuations)));
-  for (int shift = 6 * (continuations - 1); shift >= 0; shift -= 6) {
-    out += static_cast<char>(0x80 | ((character >> shift) & 0x3F));
-  }
-}
-
 std::string shown(unsigned char byte) {
   char text[8];
   std::snprintf(text, sizeof text, "\\x%02X", byte);
@@ -105,6 +90,21 @@ int atLeastOne(int parameter) {
 }
 
 } // namespace
+
+// A character as UTF-8: the lead byte says how many continuation bytes of
+// six bits each follow.
+void appendUtf8(std::string &out, char32_t character) {
+  if (character < 0x80) {
+    out += static_cast<char>(character);
+    return;
+  }
+  constexpr unsigned char kLeadBits[] = {0x00, 0xC0, 0xE0, 0xF0};
+  const int continuations = character < 0x800 ? 1 : character < 0x10000 ? 2 : 3;
+  out += static_cast<char>(kLeadBits[continuations] | (character >> (6 * continuations)));
+  for (int shift = 6 * (continuations - 1); shift >= 0; shift -= 6) {
+    out += static_cast<char>(0x80 | ((character >> shift) & 0x3F));
+  }
+}
 
 TerminalModel::TerminalModel(int rows, int columns)
     : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)),

@@ -168,4 +168,7 @@ private:
   std::vector<std::string> unexpected_;
 };
 
+// A glyph as UTF-8, by the model's own encoder, not the program's.
+void appendUtf8(std::string &out, char32_t character);
+
 } // namespace tagshift::terminal
