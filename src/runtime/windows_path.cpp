@@ -10,6 +10,9 @@ namespace {
 constexpr std::u16string_view kVerbatimPrefix = u"\\\\?\\";
 constexpr std::u16string_view kVerbatimSharePrefix = u"\\\\?\\UNC\\";
 constexpr std::u16string_view kSharePrefix = u"\\\\";
+// The name Windows gives a volume, which a volume mounted in a folder or
+// with no drive letter at all is reached by; each # is a hexadecimal digit.
+constexpr std::u16string_view kVolumeNamePattern = u"Volume{########-####-####-####-############}";
 
 // A full path as its root, "C:" or "server\share", and the names below it.
 struct SplitPath {
@@ -70,13 +73,58 @@ SplitPath splitDrivePath(std::u16string_view path) {
   return split;
 }
 
+bool isHexDigit(char16_t unit) {
+  return (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f') ||
+         (unit >= u'A' && unit <= u'F');
+}
+
+char16_t lowerCase(char16_t unit) {
+  return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
+}
+
+bool isVolumeName(std::u16string_view name) {
+  if (name.size() != kVolumeNamePattern.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char16_t expected = kVolumeNamePattern[i];
+    const bool matches =
+        expected == u'#' ? isHexDigit(name[i]) : lowerCase(name[i]) == lowerCase(expected);
+    if (!matches) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::u16string_view firstComponent(std::u16string_view path) {
+  std::size_t end = 0;
+  while (end < path.size() && !isPathSeparator(path[end])) {
+    ++end;
+  }
+  return path.substr(0, end);
+}
+
+// A path below a volume's own name, as the root of the path.
+SplitPath splitVolumePath(std::u16string_view path) {
+  const std::u16string_view volume = firstComponent(path);
+  SplitPath split;
+  split.root = volume;
+  split.components = splitComponents(path.substr(volume.size()));
+  return split;
+}
+
 // A directory's full path as Windows gives it, with or without \\?\.
 SplitPath splitFullPath(std::u16string_view path) {
   if (path.starts_with(kVerbatimSharePrefix)) {
     return splitSharePath(path.substr(kVerbatimSharePrefix.size()));
   }
   if (path.starts_with(kVerbatimPrefix)) {
-    return splitDrivePath(path.substr(kVerbatimPrefix.size()));
+    const std::u16string_view rest = path.substr(kVerbatimPrefix.size());
+    if (isVolumeName(firstComponent(rest))) {
+      return splitVolumePath(rest);
+    }
+    return splitDrivePath(rest);
   }
   if (path.size() >= 2 && isPathSeparator(path[0]) && isPathSeparator(path[1])) {
     return splitSharePath(path.substr(kSharePrefix.size()));

@@ -13,6 +13,12 @@ namespace {
 
 using test::errorOf;
 
+// A volume by its own name, as Windows names one mounted in a folder or
+// without a drive letter.
+std::u16string onVolume(std::u16string_view below = u"") {
+  return u"\\\\?\\Volume{0a1b2c3d-4e5f-6789-abcd-ef0123456789}" + std::u16string(below);
+}
+
 // Where a name leads from a given start directory: drives, shares and the
 // \\?\ forms, as Windows gives its current directories.
 TEST(FullHostPath, IsTheNameBelowItsStartDirectoryOrItsRoot) {
@@ -37,6 +43,13 @@ TEST(FullHostPath, IsTheNameBelowItsStartDirectoryOrItsRoot) {
       {u"\\\\server\\share\\board", "\\X.ANS", u"\\\\?\\UNC\\server\\share\\X.ANS"},
       {u"\\\\server\\share\\board", "..\\X", u"\\\\?\\UNC\\server\\share\\X"},
       {u"\\\\?\\UNC\\server\\share\\a\\b", "..\\X", u"\\\\?\\UNC\\server\\share\\a\\X"},
+      {onVolume(u"\\BOARD"), "X.ANS", onVolume(u"\\BOARD\\X.ANS")},
+      {onVolume(u"\\"), "ART\\X.ANS", onVolume(u"\\ART\\X.ANS")},
+      {onVolume(), "X", onVolume(u"\\X")},
+      {onVolume(u"\\BOARD\\ART"), "\\X.ANS", onVolume(u"\\X.ANS")},
+      {onVolume(u"\\BOARD\\ART"), "..\\X.ANS", onVolume(u"\\BOARD\\X.ANS")},
+      {u"\\\\?\\volume{0A1B2C3D-4E5F-6789-ABCD-EF0123456789}\\BOARD", "X",
+       u"\\\\?\\volume{0A1B2C3D-4E5F-6789-ABCD-EF0123456789}\\BOARD\\X"},
       // Code page bytes are their characters.
       {u"C:\\\u00c4rger", "m\x81ll\\\xc9\xcd", u"\\\\?\\C:\\\u00c4rger\\M\u00fcLL\\\u2554\u2550"},
   };
@@ -47,15 +60,23 @@ TEST(FullHostPath, IsTheNameBelowItsStartDirectoryOrItsRoot) {
 }
 
 TEST(FullHostPath, RefusesToClimbAboveTheRoot) {
-  const std::u16string starts[] = {u"C:\\", u"C:\\BOARD", u"\\\\server\\share",
-                                   u"\\\\server\\share\\board", u"\\\\?\\C:\\"};
+  const std::u16string starts[] = {
+      u"C:\\",        u"C:\\BOARD",        u"\\\\server\\share", u"\\\\server\\share\\board",
+      u"\\\\?\\C:\\", onVolume(u"\\BOARD")};
   for (const std::u16string &start : starts) {
     EXPECT_EQ(errorOf([&] { fullHostPath(parseDosName("..\\..\\X"), start); }), 64);
   }
 }
 
 TEST(FullHostPath, RefusesAStartThatIsNoFullPath) {
-  const std::u16string starts[] = {u"", u"BOARD", u"C:BOARD", u"\\\\server", u"\\BOARD"};
+  const std::u16string starts[] = {
+      u"", u"BOARD", u"C:BOARD", u"\\\\server", u"\\BOARD",
+      // Not a volume's name: a GUID without its braces, one digit short,
+      // a letter that is no hexadecimal digit, text after the brace.
+      u"\\\\?\\Volume0a1b2c3d-4e5f-6789-abcd-ef0123456789\\BOARD",
+      u"\\\\?\\Volume{0a1b2c3d-4e5f-6789-abcd-ef012345678}\\BOARD",
+      u"\\\\?\\Volume{0a1b2c3d-4e5f-6789-abcd-ef012345678g}\\BOARD",
+      u"\\\\?\\Volume{0a1b2c3d-4e5f-6789-abcd-ef0123456789}x\\BOARD"};
   for (const std::u16string &start : starts) {
     EXPECT_EQ(errorOf([&] { fullHostPath(parseDosName("X"), start); }), 68);
   }
@@ -74,6 +95,7 @@ TEST(FullHostPath, NamesTheDirectoriesOnTheWay) {
       {u"C:\\BOARD", "\\ART\\X.ANS", {u"\\\\?\\C:\\ART"}},
       {u"\\\\server\\share", "X", {}},
       {u"\\\\server\\share\\board", "..\\ART\\X", {u"\\\\?\\UNC\\server\\share\\ART"}},
+      {onVolume(u"\\BOARD"), "ART\\X", {onVolume(u"\\BOARD\\ART")}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,6 +108,8 @@ TEST(VerbatimDirectory, IsTheStartAsWindowsTakesItAsItStands) {
   EXPECT_EQ(verbatimDirectory(u"C:"), u"\\\\?\\C:\\");
   EXPECT_EQ(verbatimDirectory(u"\\\\server\\share"), u"\\\\?\\UNC\\server\\share\\");
   EXPECT_EQ(verbatimDirectory(u"\\\\?\\UNC\\server\\share\\a"), u"\\\\?\\UNC\\server\\share\\a");
+  EXPECT_EQ(verbatimDirectory(onVolume()), onVolume(u"\\"));
+  EXPECT_EQ(verbatimDirectory(onVolume(u"\\BOARD\\")), onVolume(u"\\BOARD"));
   EXPECT_EQ(errorOf([] { verbatimDirectory(u"BOARD"); }), 68);
 }
 

@@ -35,6 +35,31 @@ constexpr HostErrorCase kCases[] = {
     {Op::OpenDestination, ERROR_GEN_FAILURE, 57},
     {Op::Read, ERROR_CRC, 57},
     {Op::Write, ERROR_SECTOR_NOT_FOUND, 57},
+    // A volume that no file system recognises and damage that the file
+    // system finds in its own structures are media failures; another
+    // program's mapped view of the destination, met when it is cut, is a
+    // conflict like its share mode.
+    {Op::OpenSource, ERROR_UNRECOGNIZED_VOLUME, 72},
+    {Op::OpenDestination, ERROR_UNRECOGNIZED_VOLUME, 72},
+    {Op::Read, ERROR_FILE_CORRUPT, 72},
+    {Op::OpenSource, ERROR_FILE_CORRUPT, 72},
+    {Op::Write, ERROR_DISK_CORRUPT, 72},
+    {Op::OpenDestination, ERROR_DISK_CORRUPT, 72},
+    {Op::Write, ERROR_USER_MAPPED_FILE, 70},
+    {Op::OpenDestination, ERROR_USER_MAPPED_FILE, 70},
+    // A network that drops under an open, a read or a write fails the
+    // operation as a hardware failure does, never as a missing file.
+    {Op::OpenSource, ERROR_NETNAME_DELETED, 57},
+    {Op::OpenDestination, ERROR_NETNAME_DELETED, 57},
+    {Op::Read, ERROR_NETNAME_DELETED, 57},
+    {Op::OpenSource, ERROR_UNEXP_NET_ERR, 57},
+    {Op::Write, ERROR_UNEXP_NET_ERR, 57},
+    {Op::OpenSource, ERROR_SEM_TIMEOUT, 57},
+    {Op::OpenDestination, ERROR_SEM_TIMEOUT, 57},
+    {Op::OpenSource, ERROR_NETWORK_UNREACHABLE, 57},
+    {Op::Close, ERROR_NETWORK_UNREACHABLE, 57},
+    {Op::OpenDestination, ERROR_NOT_CONNECTED, 57},
+    {Op::Read, ERROR_NOT_CONNECTED, 57},
     // Opening the source: what is not a missing directory, a refusal or a
     // hardware failure is a file not found.
     {Op::OpenSource, ERROR_FILE_NOT_FOUND, 53},
