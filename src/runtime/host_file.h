@@ -3,6 +3,8 @@
 // own implementation (posix/, windows/); a refusal raises its run-time error.
 #pragma once
 
+#include "runtime/file_identity.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -44,20 +46,14 @@ private:
   Native native_ = kNoFile;
 };
 
-// Which file is open, whatever name led to it: the same volume and file
-// number is the same file.
-struct FileIdentity {
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-  bool operator==(const FileIdentity &) const = default;
-};
-
 // Opens the source for reading; others may go on reading it, but a file
 // that another program writes is refused (70). Refuses a directory (75).
 HostFile openSourceFile(std::string_view dosName, FileIdentity &identity);
 
 // Opens the destination for writing, creating a missing file, and holds it
-// alone: another program that has it open is refused (70). A file that is
+// alone: another program that has it open is refused (70), on Windows once
+// it has held the file for a quarter of a second, and so is the
+// source itself where its identity is unknown. A file that is known to be
 // `source` under another name, the program's own standard output (on
 // Windows that is a holder like any other: 70), or an existing file that
 // nobody may write, is refused (75) before anything is cut; otherwise the

@@ -125,6 +125,15 @@ public:
   }
   ~HeldFile() { release(); }
   HeldFile(const HeldFile &) = delete;
+
+  // Tells a helper started with a number of milliseconds to let the file
+  // go that long from now.
+  void letGo() const {
+    const char byte = '\n';
+    if (write(input_.writeEnd, &byte, 1) != 1) {
+      test_support::throwSystemError("write");
+    }
+  }
   HeldFile &operator=(const HeldFile &) = delete;
 
 private:
@@ -245,6 +254,49 @@ TEST_P(WindowsSharing, OtherProgramsHoldingTheFilesAreRespected) {
 
 INSTANTIATE_TEST_SUITE_P(e2e, WindowsSharing, ::testing::ValuesIn(kSharing),
                          [](const auto &info) { return std::string(info.param.rule); });
+
+// Waits until the file holds `text`, or the deadline passes.
+bool awaitTextIn(const fs::path &file, std::string_view text,
+                 std::chrono::steady_clock::time_point deadline) {
+  while (readFile(file).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// A virus scanner or the search indexer that looks into the destination for
+// a moment: the run waits for it to let go rather than give up at once.
+// The holder lets go a little after the run has named its files, which it
+// does just before it opens them, so that the first open meets the holder
+// and only a later one can succeed. (A holder that holds on is refused
+// with 70, the destination untouched, above.)
+TEST(WindowsSharingForAMoment, ADestinationHeldForAMomentIsWaitedFor) {
+  if (skippedOnLinux()) {
+    GTEST_SKIP() << kWindowsOnly;
+  }
+  const TemporaryDirectory board;
+  const TemporaryDirectory screen;
+  writeFile(board.path() / "WELCOME.ANS", kSource);
+  writeFile(board.path() / "WELCOME.CVT", kOldDestination);
+  const HeldFile indexer(board.path(), {"read", "readwrite", "WELCOME.CVT", "30"});
+  const Invocation invocation = invocationOf({"LF", "WELCOME"});
+  RunOptions options;
+  options.workingDirectory = board.path();
+  options.environment = invocation.environment;
+  options.standardOutput = OutputChannel::File;
+  options.outputFile = screen.path() / "screen.txt";
+  RunningProgram program(invocation.words, options);
+  const bool named = awaitTextIn(options.outputFile, "to WELCOME.CVT\r\n",
+                                 std::chrono::steady_clock::now() + kHelperTimeLimit);
+  indexer.letGo();
+  const ProgramRun run = program.wait();
+  ASSERT_TRUE(named) << readFile(options.outputFile);
+  EXPECT_TRUE(endedWith(run, kDone)) << readFile(options.outputFile);
+  EXPECT_TRUE(sameBytes(kSourceConverted, readFile(board.path() / "WELCOME.CVT")));
+}
 
 // ---- Drive letters: every letter is a real drive with a current
 // directory of its own.

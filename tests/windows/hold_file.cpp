@@ -1,12 +1,15 @@
 // A second Windows program that holds a file open while tagshift runs:
 //
-//   hold_file ACCESS SHARE NAME [lock]
+//   hold_file ACCESS SHARE NAME [lock | MILLISECONDS]
 //
 // ACCESS is what it opens the file for (read, write, readwrite), SHARE what
 // it lets others do meanwhile (none, read, write, readwrite); with "lock" it
 // also locks the whole file exclusively (LockFileEx). When it holds the
 // file it writes "holding NAME" and a line end to standard output, then
-// keeps the file until its standard input ends. Under wine the share modes
+// keeps the file until its standard input ends. Given a number of
+// milliseconds instead, it lets the file go that long after the first
+// byte comes on its standard input, as a virus scanner or an indexer that
+// looks into a new file for a moment does, and then waits for the end. Under wine the share modes
 // live in wineserver, so only a Windows program under the same server sees
 // them: a Linux process's open would not.
 //
@@ -14,6 +17,7 @@
 // it (the Win32 error number on standard error), 2 for a wrong command line.
 #include <windows.h>
 
+#include <cstdlib>
 #include <cwchar>
 #include <optional>
 #include <string>
@@ -67,6 +71,23 @@ std::string utf8(const wchar_t *text) {
   return bytes;
 }
 
+// Reads standard input until a byte comes or it ends.
+void awaitInput() {
+  char byte = 0;
+  DWORD count = 0;
+  ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &count, nullptr);
+}
+
+// The number of milliseconds that the argument is, if it is one.
+std::optional<DWORD> millisecondsIn(const wchar_t *text) {
+  wchar_t *end = nullptr;
+  const unsigned long value = std::wcstoul(text, &end, 10);
+  if (end == text || *end != L'\0' || value > 60000) {
+    return std::nullopt;
+  }
+  return static_cast<DWORD>(value);
+}
+
 // Reads standard input until it ends or fails.
 void awaitEndOfInput() {
   char buffer[64];
@@ -80,9 +101,11 @@ void awaitEndOfInput() {
 
 int wmain(int argc, wchar_t **argv) {
   const bool lock = argc == 5 && std::wcscmp(argv[4], L"lock") == 0;
-  if (argc != 4 && !lock) {
+  const std::optional<DWORD> letGoAfter =
+      argc == 5 && !lock ? millisecondsIn(argv[4]) : std::nullopt;
+  if (argc != 4 && !lock && !letGoAfter.has_value()) {
     writeTo(STD_ERROR_HANDLE, "usage: hold_file read|write|readwrite "
-                              "none|read|write|readwrite NAME [lock]\r\n");
+                              "none|read|write|readwrite NAME [lock | MILLISECONDS]\r\n");
     return kUsage;
   }
   const std::optional<DWORD> access = flagsNamed(kAccesses, argv[1]);
@@ -107,6 +130,13 @@ int wmain(int argc, wchar_t **argv) {
     return kNotOpened;
   }
   writeTo(STD_OUTPUT_HANDLE, "holding " + utf8(argv[3]) + "\r\n");
+  if (letGoAfter.has_value()) {
+    awaitInput();
+    Sleep(*letGoAfter);
+    CloseHandle(file);
+    awaitEndOfInput();
+    return kHeld;
+  }
   awaitEndOfInput();
   CloseHandle(file);
   return kHeld;

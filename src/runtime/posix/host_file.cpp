@@ -22,7 +22,8 @@ int descriptorOf(const HostFile &file) {
 }
 
 FileIdentity identityOf(const struct stat &status) {
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  return identityOfInode(static_cast<std::uint64_t>(status.st_dev),
+                         static_cast<std::uint64_t>(status.st_ino));
 }
 
 struct stat statusOf(int fd, FileOperation operation, ErrorSite site) {
@@ -82,7 +83,7 @@ HostFile openOrCreate(const std::string &path, bool &existed) {
 // texts into the converted lines: it is refused as the source is.
 bool isStandardOutput(const FileIdentity &identity) {
   struct stat status {};
-  return fstat(STDOUT_FILENO, &status) == 0 && identityOf(status) == identity;
+  return fstat(STDOUT_FILENO, &status) == 0 && isSameFile(identityOf(status), identity);
 }
 
 // A mode that grants write permission to nobody is the read-only attribute
@@ -127,7 +128,8 @@ HostFile openDestinationFile(std::string_view dosName, FileIdentity source) {
   const struct stat status =
       statusOf(fd, FileOperation::OpenDestination, ErrorSite::OpenDestination);
   const FileIdentity identity = identityOf(status);
-  if (identity == source || isStandardOutput(identity) || (existed && writeProtected(status))) {
+  if (isSameFile(identity, source) || isStandardOutput(identity) ||
+      (existed && writeProtected(status))) {
     raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenDestination);
   }
   lockOrRaise(fd, LOCK_EX, ErrorSite::OpenDestination);

@@ -7,13 +7,22 @@
 #include "runtime/windows/host_path.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <windows.h>
 
 namespace tagshift::runtime {
 
 namespace {
+
+// The pauses before the destination's open is tried again after a sharing
+// violation: a quarter of a second in all.
+constexpr DWORD kSharingRetryPauses[] = {10, 20, 40, 80, 100}; // milliseconds
+static_assert(std::accumulate(std::begin(kSharingRetryPauses), std::end(kSharingRetryPauses),
+                              DWORD{0}) <= 250);
 
 // A HostFile keeps its HANDLE as the integer the pointer is.
 HANDLE handleOf(HostFile::Native native) {
@@ -42,10 +51,23 @@ BY_HANDLE_FILE_INFORMATION informationOf(HANDLE handle, FileOperation operation,
   return information;
 }
 
-FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION &information) {
-  return {information.dwVolumeSerialNumber,
-          (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-              information.nFileIndexLow};
+// The volume's serial number and the file's 128-bit ID: the 64-bit file
+// index of GetFileInformationByHandle need not be unique on ReFS, and its
+// serial number is only the low half. A file system that cannot answer
+// leaves the identity unknown; the destination's open, which shares
+// nothing, still refuses the source's own file then.
+FileIdentity identityOf(HANDLE handle) {
+  FILE_ID_INFO information{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &information, sizeof information) == 0) {
+    return {};
+  }
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  static_assert(sizeof information.FileId.Identifier == sizeof low + sizeof high);
+  // The ID's bytes are little-endian, as every Windows processor is.
+  std::memcpy(&low, information.FileId.Identifier, sizeof low);
+  std::memcpy(&high, information.FileId.Identifier + sizeof low, sizeof high);
+  return identityOfFileId(information.VolumeSerialNumber, low, high);
 }
 
 bool isDirectory(const BY_HANDLE_FILE_INFORMATION &information) {
@@ -53,13 +75,12 @@ bool isDirectory(const BY_HANDLE_FILE_INFORMATION &information) {
 }
 
 // An existing destination that must stay as it is: the source under another
-// name, a file with the read-only attribute, or a directory. It is looked at
-// through a handle that reads and writes nothing and lets everyone share
-// the file, since the source's own handle refuses every writer, and a
-// handle that asks to write would be refused as a sharing violation (70)
-// where the file is the source. Windows' rule for the read-only attribute
-// is checked here too, not left to Windows, as wine lets root write such a
-// file. A missing destination has nothing to protect.
+// name (where both identities are known), a file with the read-only attribute, or a directory. It
+// is looked at through a handle that reads and writes nothing and lets everyone share the file,
+// since the source's own handle refuses every writer, and a handle that asks to write would be
+// refused as a sharing violation (70) where the file is the source. Windows' rule for the read-only
+// attribute is checked here too, not left to Windows, as wine lets root write such a file. A
+// missing destination has nothing to protect.
 void refuseProtectedDestination(const std::wstring &path, FileIdentity source) {
   const HANDLE probe = createFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
@@ -73,9 +94,26 @@ void refuseProtectedDestination(const std::wstring &path, FileIdentity source) {
   const BY_HANDLE_FILE_INFORMATION information =
       informationOf(probe, FileOperation::OpenDestination, ErrorSite::OpenDestination);
   const bool readOnly = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-  if (identityOf(information) == source || readOnly || isDirectory(information)) {
+  if (isSameFile(identityOf(probe), source) || readOnly || isDirectory(information)) {
     raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenDestination);
   }
+}
+
+// Opened as it is, not cut: another program may have it open, and then it
+// must stay as it is. A missing file is made. Virus scanners, the search
+// indexer and sync clients look into a new file for a few milliseconds, so
+// a sharing violation is tried again over a quarter of a second before it
+// stands; a program that really holds the file holds it longer.
+HANDLE openAlone(const std::wstring &path) {
+  HANDLE handle = createFile(path, GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  for (const DWORD pause : kSharingRetryPauses) {
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) {
+      break;
+    }
+    Sleep(pause);
+    handle = createFile(path, GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  }
+  return handle;
 }
 
 } // namespace
@@ -101,16 +139,14 @@ HostFile openSourceFile(std::string_view dosName, FileIdentity &identity) {
   if (isDirectory(information)) {
     raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenSource);
   }
-  identity = identityOf(information);
+  identity = identityOf(handle);
   return file;
 }
 
 HostFile openDestinationFile(std::string_view dosName, FileIdentity source) {
   const std::wstring path = windows::hostPathOf(dosName);
   refuseProtectedDestination(path, source);
-  // Opened as it is, not cut: another program may have it open, and then
-  // it must stay as it is. A missing file is made.
-  const HANDLE handle = createFile(path, GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  const HANDLE handle = openAlone(path);
   if (handle == INVALID_HANDLE_VALUE) {
     raiseLastError(FileOperation::OpenDestination, ErrorSite::OpenDestination);
   }

@@ -96,8 +96,8 @@ TEST_F(WindowsFiles, TheSameFileHasTheSameIdentityUnderEveryName) {
   { const HostFile file = openSourceFile("SOURCE.ANS", identity_); }
   { const HostFile file = openSourceFile("LINK.ANS", link); }
   { const HostFile file = openSourceFile("OTHER.ANS", other); }
-  EXPECT_EQ(link, identity_);
-  EXPECT_NE(other, identity_);
+  EXPECT_TRUE(isSameFile(link, identity_));
+  EXPECT_FALSE(isSameFile(other, identity_));
 }
 
 TEST_F(WindowsFiles, TheSourceCannotBeOpenedWhileAnotherProgramWritesIt) {
@@ -216,6 +216,16 @@ TEST_F(WindowsFiles, TheSourceUnderAnotherNameIsRefusedAsDestination) {
   ASSERT_NE(CreateHardLinkW(in(L"LINK.CVT").c_str(), in(L"SOURCE.ANS").c_str(), nullptr), 0);
   const HostFile source = openSourceFile("SOURCE.ANS", identity_);
   EXPECT_EQ(errorOf([&] { openDestinationFile("link.cvt", identity_); }), 75);
+  EXPECT_EQ(readFile(in(L"SOURCE.ANS")), kSourceText);
+}
+
+// On a share that gives no file IDs the source under another name cannot be
+// known as such; the source's own open, which lets nobody write, still keeps
+// the destination's open out, and the source stays whole.
+TEST_F(WindowsFiles, TheSourceOfUnknownIdentityIsKeptByItsShareMode) {
+  ASSERT_NE(CreateHardLinkW(in(L"LINK.CVT").c_str(), in(L"SOURCE.ANS").c_str(), nullptr), 0);
+  const HostFile source = openSourceFile("SOURCE.ANS", identity_);
+  EXPECT_EQ(errorOf([&] { openDestinationFile("link.cvt", FileIdentity{}); }), 70);
   EXPECT_EQ(readFile(in(L"SOURCE.ANS")), kSourceText);
 }
 
