@@ -258,8 +258,11 @@ void giveBackScreen() noexcept {
   }
 }
 
-// Ctrl-C is a key like any other while the key is waited for; the modes
-// otherwise stay as found, since events are read one by one without echo.
+// Ctrl-C is a key like any other while the key is waited for. Virtual
+// terminal input, which a parent may have left on, is off, so that the
+// console has no reason to hand one key over as the several events of an
+// escape sequence. The other modes stay as found, since events are read
+// one by one without echo.
 bool takeInput(HANDLE input) noexcept {
   const HeldConsole held;
   DWORD mode = 0;
@@ -268,8 +271,8 @@ bool takeInput(HANDLE input) noexcept {
   }
   gHold.input = input;
   gHold.foundInputMode = mode;
-  gHold.inputModeTaken =
-      SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT)) != 0;
+  constexpr DWORD kModesOff = ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
+  gHold.inputModeTaken = SetConsoleMode(input, mode & ~kModesOff) != 0;
   return true;
 }
 
@@ -380,6 +383,11 @@ void Console::waitForKey() {
   FlushConsoleInputBuffer(input);
   while (!readKeyPress(input)) {
   }
+  // What the same key press has brought besides by now (the rest of an
+  // escape sequence or of an input method's text) is thrown away with it,
+  // not left for the shell that reads next. A key going up later is
+  // nothing that a shell reads.
+  FlushConsoleInputBuffer(input);
   endKeyWait();
 }
 

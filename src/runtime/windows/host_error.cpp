@@ -56,7 +56,8 @@ constexpr HostErrorRow kRows[] = {
     {ERROR_CANNOT_MAKE, kFileNotFound, kTooManyFiles, kIoError, kIoError},               // 82
     {ERROR_INVALID_PARAMETER, kFileNotFound, kTooManyFiles, kAccessError, kAccessError}, // 87
     {ERROR_DISK_FULL, kFileNotFound, kTooManyFiles, kIoError, kDiskFull},                // 112
-    // A server that did not answer in time.
+    // A time limit that ran out, as on a share whose server stopped
+    // answering.
     {ERROR_SEM_TIMEOUT, kIoError, kIoError, kIoError, kIoError}, // 121
     // A name that the file system refuses although DOS takes it.
     {ERROR_INVALID_NAME, kFileNotFound, kTooManyFiles, kIoError, kIoError},         // 123
@@ -80,7 +81,7 @@ constexpr HostErrorRow kRows[] = {
     {ERROR_FILE_CORRUPT, kMediaError, kMediaError, kMediaError, kMediaError},       // 1392
     {ERROR_DISK_CORRUPT, kMediaError, kMediaError, kMediaError, kMediaError},       // 1393
     {ERROR_UNRECOGNIZED_MEDIA, kMediaError, kMediaError, kMediaError, kMediaError}, // 1785
-    // The share's server closed the connection.
+    // The network connection that the file was reached by is gone.
     {ERROR_NOT_CONNECTED, kIoError, kIoError, kIoError, kIoError}, // 2250
 };
 

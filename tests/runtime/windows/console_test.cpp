@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <windows.h>
 
 namespace tagshift::runtime {
@@ -259,6 +261,107 @@ TEST_F(ConsoleScreen, LeavesTheColoursAloneUnderNoColor) {
   EXPECT_EQ(text(0), u"plain");
   EXPECT_EQ(attribute(0, 0), kBusyColours);
   EXPECT_EQ(attribute(0, rows_ - 1), kBusyColours); // cleared in them too
+}
+
+INPUT_RECORD keyEvent(bool down, WORD virtualKey, wchar_t character) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
+  record.Event.KeyEvent.wRepeatCount = 1;
+  record.Event.KeyEvent.wVirtualKeyCode = virtualKey;
+  record.Event.KeyEvent.uChar.UnicodeChar = character;
+  return record;
+}
+
+DWORD eventsWaiting(HANDLE input) {
+  DWORD count = 0;
+  GetNumberOfConsoleInputEvents(input, &count);
+  return count;
+}
+
+// The characters of the key events waiting in the input buffer.
+std::wstring charactersWaiting(HANDLE input) {
+  INPUT_RECORD records[64];
+  DWORD count = 0;
+  PeekConsoleInputW(input, records, static_cast<DWORD>(std::size(records)), &count);
+  std::wstring characters;
+  for (DWORD i = 0; i < count; ++i) {
+    if (records[i].EventType == KEY_EVENT) {
+      characters += records[i].Event.KeyEvent.uChar.UnicodeChar;
+    }
+  }
+  return characters;
+}
+
+// Waits, for at most ten seconds, until `holds` is true.
+template <typename Condition> bool awaitThat(Condition holds) {
+  for (int waited = 0; waited < 10000; waited += 5) {
+    if (holds()) {
+      return true;
+    }
+    Sleep(5);
+  }
+  return false;
+}
+
+// One key press that reaches the console as several events: the key going
+// down and up, and what an input method, Alt+numpad or a virtual terminal
+// sequence adds. The first ends the wait; the rest must not be left for
+// the shell. The wait also takes its keys as keys, not as the sequences
+// that virtual terminal input, which a parent may have left on, makes.
+TEST_F(ConsoleScreen, AKeyPressEndsTheWaitAndLeavesNothingOfItBehind) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD found = 0;
+  if (!GetConsoleMode(input, &found)) {
+    GTEST_SKIP() << "no console input to wait on";
+  }
+  const bool terminalInput = SetConsoleMode(input, found | ENABLE_VIRTUAL_TERMINAL_INPUT) != 0;
+  DWORD given = 0;
+  GetConsoleMode(input, &given);
+  FlushConsoleInputBuffer(input);
+  const INPUT_RECORD keyPress[] = {
+      keyEvent(true, 'X', L'x'), keyEvent(false, 'X', L'x'), keyEvent(true, 0, L'\x1b'),
+      keyEvent(true, 0, L'['),   keyEvent(true, 0, L'A'),
+  };
+  DWORD modeWhileWaiting = 0;
+  bool typed = false;
+  std::thread typist([&] {
+    // The key is typed after the wait has thrown away what was typed
+    // ahead: the input taken over, and a first event gone.
+    const bool waiting = awaitThat([&] {
+      GetConsoleMode(input, &modeWhileWaiting);
+      return (modeWhileWaiting & ENABLE_PROCESSED_INPUT) == 0;
+    });
+    DWORD written = 0;
+    const INPUT_RECORD typedAhead = keyEvent(true, 'Y', L'y');
+    WriteConsoleInputW(input, &typedAhead, 1, &written);
+    const bool flushed = awaitThat([&] { return eventsWaiting(input) == 0; });
+    typed = waiting && flushed &&
+            WriteConsoleInputW(input, keyPress, std::size(keyPress), &written) != 0 &&
+            written == std::size(keyPress);
+    if (!typed) {
+      // Something to end the wait with all the same.
+      WriteConsoleInputW(input, keyPress, 1, &written);
+    }
+  });
+  {
+    Console console;
+    console.waitForKey();
+  }
+  typist.join();
+  // Wine's console may by then have added what the terminal brought, so
+  // only the events of the key press are looked for.
+  const std::wstring left = charactersWaiting(input);
+  DWORD after = 0;
+  GetConsoleMode(input, &after);
+  SetConsoleMode(input, found);
+  FlushConsoleInputBuffer(input);
+  ASSERT_TRUE(typed) << "the key could not be typed while the program waited";
+  EXPECT_EQ(left.find_first_of(L"x\x1b[A"), std::wstring::npos) << left.size() << " events left";
+  EXPECT_EQ(after, given);
+  if (terminalInput) {
+    EXPECT_EQ(modeWhileWaiting & ENABLE_VIRTUAL_TERMINAL_INPUT, 0U);
+  }
 }
 
 TEST_F(ConsoleScreen, WaitsForKeysOnlyWhenKeyboardAndScreenAreTheConsole) {

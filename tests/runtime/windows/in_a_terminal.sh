@@ -12,8 +12,14 @@ for word in "$@"; do
   command="$command '$(printf '%s' "$word" | sed "s/'/'\\\\''/g")'"
 done
 shown=$(mktemp)
-trap 'rm -f "$shown"' EXIT
-script -qfec "$command" /dev/null </dev/null >"$shown"
+quiet=$(mktemp -u)
+trap 'rm -f "$shown" "$quiet"' EXIT
+# The terminal's keyboard is a pipe that stays open and brings nothing: at
+# the end of its input script would hand the terminal a key of its own,
+# which a program waiting for a key would take.
+mkfifo "$quiet"
+exec 3<>"$quiet"
+script -qfec "$command" /dev/null <&3 >"$shown" 3<&-
 status=$?
 sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$shown" | grep -v '^ *$'
 exit $status
