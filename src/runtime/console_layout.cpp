@@ -41,6 +41,17 @@ void advanceRow(WindowSize window, ScreenCursor &cursor, ScreenSteps &steps) {
 
 } // namespace
 
+ScreenWindow screenWindow(WindowPlace taken, WindowPlace current, WindowSize buffer) {
+  const bool sameSize = taken.size == current.size;
+  const bool fits = taken.left >= 0 && taken.top >= 0 &&
+                    taken.left + taken.size.columns <= buffer.columns &&
+                    taken.top + taken.size.rows <= buffer.rows;
+  if (!sameSize || !fits) {
+    return {current, false};
+  }
+  return {taken, taken != current};
+}
+
 ScreenCursor cursorWithinScrollingRows(WindowSize window, ScreenCursor cursor, ScreenSteps &steps) {
   const int columns = std::max(window.columns, 1);
   if (cursor.column < 0) {

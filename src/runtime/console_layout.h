@@ -16,7 +16,35 @@ namespace tagshift::runtime::windows {
 struct WindowSize {
   int columns = 80;
   int rows = 25;
+
+  bool operator==(const WindowSize &) const = default;
 };
+
+// Where the window lies in the screen buffer, in the buffer's cells.
+struct WindowPlace {
+  int left = 0;
+  int top = 0;
+  WindowSize size;
+
+  bool operator==(const WindowPlace &) const = default;
+};
+
+// The window the program writes in, and whether the console's window must
+// be brought back there first.
+struct ScreenWindow {
+  WindowPlace place;
+  bool bringBack = false;
+
+  bool operator==(const ScreenWindow &) const = default;
+};
+
+// The program's screen is the window it took. The user may scroll the
+// console's window back into the buffer's history, which no event reports;
+// the program's rows are still the ones it took, and the window is brought
+// back to them (where they still lie within the buffer) rather than have
+// the program write into the history the user is reading. A window of
+// another size is a new screen, taken as it is.
+ScreenWindow screenWindow(WindowPlace taken, WindowPlace current, WindowSize buffer);
 
 // Where the next character goes, counted from the window's top left
 // corner. A text that fills a row to its last column leaves the cursor

@@ -147,6 +147,39 @@ TEST(FoundCursor, IsBroughtAboveTheBottomRow) {
 
 // The console's attribute bits: blue 1, green 2, red 4 and intensity 8
 // for the foreground, the same shifted by four for the background.
+// The window taken at start is the program's screen: scrolled back into
+// the history, it is brought back; made larger or smaller, it is a new
+// screen.
+TEST(ScreenWindows, TheWindowTakenIsBroughtBackUnlessItsSizeChanged) {
+  const WindowSize buffer{120, 9001};
+  const WindowPlace taken{0, 4000, {120, 30}};
+  struct Case {
+    const char *what;
+    WindowPlace current;
+    WindowSize buffer;
+    ScreenWindow expected;
+  } const cases[] = {
+      {"where it was taken", taken, buffer, {taken, false}},
+      {"scrolled back into the history", {0, 3950, {120, 30}}, buffer, {taken, true}},
+      {"scrolled to the top", {0, 0, {120, 30}}, buffer, {taken, true}},
+      {"scrolled below", {0, 8971, {120, 30}}, buffer, {taken, true}},
+      {"scrolled sideways", {20, 4000, {120, 30}}, {140, 9001}, {taken, true}},
+      {"made taller", {0, 3990, {120, 40}}, buffer, {{0, 3990, {120, 40}}, false}},
+      {"made narrower", {0, 4000, {100, 30}}, buffer, {{0, 4000, {100, 30}}, false}},
+      // A buffer made smaller no longer holds the rows taken.
+      {"beyond a buffer cut short",
+       {0, 3000, {120, 30}},
+       {120, 3030},
+       {{0, 3000, {120, 30}}, false}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScreenWindow chosen = screenWindow(taken, c.current, c.buffer);
+    EXPECT_EQ(chosen.place, c.expected.place);
+    EXPECT_EQ(chosen.bringBack, c.expected.bringBack);
+  }
+}
+
 TEST(ColourAttributes, PcColoursAreTheConsoleAttributes) {
   struct Case {
     int foreground;

@@ -16,6 +16,8 @@ namespace {
 using windows::ScreenCursor;
 using windows::ScreenStep;
 using windows::ScreenSteps;
+using windows::ScreenWindow;
+using windows::WindowPlace;
 using windows::WindowSize;
 
 constexpr DWORD kKeyPause = 500; // milliseconds
@@ -31,6 +33,9 @@ struct ConsoleHold {
   WORD attribute = windows::attributeFor(static_cast<int>(Console::kNormalForeground),
                                          static_cast<int>(Console::kNormalBackground));
   int background = static_cast<int>(Console::kNormalBackground);
+  // The window taken as the program's screen, in the buffer's cells.
+  bool screenTaken = false;
+  SMALL_RECT screen{};
   // The own cursor keeping: where the cursor was left, and whether it
   // waits at the end of its row there.
   COORD lastCursor{-1, -1};
@@ -116,6 +121,35 @@ WindowSize windowOf(const SMALL_RECT &window) noexcept {
   return {window.Right - window.Left + 1, window.Bottom - window.Top + 1};
 }
 
+WindowPlace placeOf(const SMALL_RECT &window) noexcept {
+  return {window.Left, window.Top, windowOf(window)};
+}
+
+SMALL_RECT rectangleOf(const WindowPlace &place) noexcept {
+  return {static_cast<SHORT>(place.left), static_cast<SHORT>(place.top),
+          static_cast<SHORT>(place.left + place.size.columns - 1),
+          static_cast<SHORT>(place.top + place.size.rows - 1)};
+}
+
+// The program's screen in the buffer, where the console's window is
+// brought back to when the user scrolled it away. Should that fail, the
+// screen stays where it is all the same: setting the cursor there brings
+// the window along.
+SMALL_RECT screenOf(const CONSOLE_SCREEN_BUFFER_INFO &info) noexcept {
+  if (!gHold.screenTaken) {
+    gHold.screen = info.srWindow;
+    gHold.screenTaken = true;
+    return gHold.screen;
+  }
+  const ScreenWindow chosen = windows::screenWindow(placeOf(gHold.screen), placeOf(info.srWindow),
+                                                    {info.dwSize.X, info.dwSize.Y});
+  gHold.screen = rectangleOf(chosen.place);
+  if (chosen.bringBack) {
+    SetConsoleWindowInfo(gHold.control, TRUE, &gHold.screen);
+  }
+  return gHold.screen;
+}
+
 COORD cellOf(const SMALL_RECT &window, int column, int row) noexcept {
   return {static_cast<SHORT>(window.Left + column), static_cast<SHORT>(window.Top + row)};
 }
@@ -126,10 +160,10 @@ bool sameCell(COORD a, COORD b) noexcept {
 
 // The console's cursor, and whether it still waits at the end of the row
 // where a text left it: moved since, it no longer does.
-ScreenCursor cursorOf(const CONSOLE_SCREEN_BUFFER_INFO &info) noexcept {
+ScreenCursor cursorOf(const CONSOLE_SCREEN_BUFFER_INFO &info, const SMALL_RECT &screen) noexcept {
   const COORD cell = info.dwCursorPosition;
   const bool atRowEnd = gHold.atRowEnd && sameCell(cell, gHold.lastCursor);
-  return {cell.X - info.srWindow.Left, cell.Y - info.srWindow.Top, atRowEnd};
+  return {cell.X - screen.Left, cell.Y - screen.Top, atRowEnd};
 }
 
 void placeCursor(const SMALL_RECT &window, const ScreenCursor &cursor) noexcept {
@@ -184,15 +218,16 @@ void showOnScreen(std::string_view text, bool endsLine) {
     writeGlyphs(endsLine ? u"\r\n" : u"");
     return;
   }
-  const WindowSize window = windowOf(info.srWindow);
+  const SMALL_RECT screen = screenOf(info);
+  const WindowSize window = windowOf(screen);
   ScreenSteps steps;
-  ScreenCursor cursor = windows::cursorWithinScrollingRows(window, cursorOf(info), steps);
+  ScreenCursor cursor = windows::cursorWithinScrollingRows(window, cursorOf(info, screen), steps);
   windows::layOutText(window, cursor, glyphs.size(), steps);
   if (endsLine) {
     windows::layOutLineEnd(window, cursor, steps);
   }
-  perform(info.srWindow, steps, glyphs);
-  placeCursor(info.srWindow, cursor);
+  perform(screen, steps, glyphs);
+  placeCursor(screen, cursor);
 }
 
 // A redirected standard output is no part of the console: writing there
@@ -210,6 +245,8 @@ void writeText(std::string_view text, bool endsLine) {
 }
 
 void takeScreen(const CONSOLE_SCREEN_BUFFER_INFO &info) noexcept {
+  gHold.screen = info.srWindow;
+  gHold.screenTaken = true;
   gHold.foundAttribute = info.wAttributes;
   gHold.attributeTaken = true;
   if (!gHold.colours) {
@@ -332,7 +369,7 @@ void Console::clear() {
   if (HeldConsole::givenBack() || !readScreen(info)) {
     return;
   }
-  const SMALL_RECT &window = info.srWindow;
+  const SMALL_RECT window = screenOf(info);
   for (SHORT row = window.Top; row <= window.Bottom; ++row) {
     blankRow(window, row);
   }

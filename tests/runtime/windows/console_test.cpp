@@ -263,6 +263,64 @@ TEST_F(ConsoleScreen, LeavesTheColoursAloneUnderNoColor) {
   EXPECT_EQ(attribute(0, rows_ - 1), kBusyColours); // cleared in them too
 }
 
+// A console in use has history above its window, and the user may scroll
+// the window back into it (scroll bar, mouse wheel) while the program
+// waits, which no event reports. The program's next text must not land in
+// the history the user is reading: the window goes back to the program's
+// screen, and the text lands there.
+TEST_F(ConsoleScreen, AWindowScrolledBackIsBroughtBackBeforeTheNextText) {
+  const int historyRows = 2 * rows_;
+  const COORD size{static_cast<SHORT>(columns_), static_cast<SHORT>(historyRows + rows_)};
+  const SMALL_RECT below{0, static_cast<SHORT>(historyRows), static_cast<SHORT>(columns_ - 1),
+                         static_cast<SHORT>(historyRows + rows_ - 1)};
+  if (SetConsoleScreenBufferSize(screen_, size) == 0 ||
+      SetConsoleWindowInfo(screen_, TRUE, &below) == 0) {
+    GTEST_SKIP() << "this console keeps no history above its window";
+  }
+  window_ = below;
+  const std::u16string history(static_cast<std::size_t>(columns_), u'h');
+  for (int row = 0; row < historyRows; ++row) {
+    put(row - historyRows, history);
+  }
+  Console console;
+  console.clear();
+  console.writeLine(std::string("first"));
+  const SMALL_RECT top{0, 0, static_cast<SHORT>(columns_ - 1), static_cast<SHORT>(rows_ - 1)};
+  ASSERT_NE(SetConsoleWindowInfo(screen_, TRUE, &top), 0) << GetLastError();
+  console.writeLine(std::string("second"));
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ASSERT_NE(GetConsoleScreenBufferInfo(screen_, &info), 0);
+  EXPECT_EQ(info.srWindow.Top, below.Top);
+  EXPECT_EQ(text(0), u"first");
+  EXPECT_EQ(text(1), u"second");
+  for (int row = 0; row < historyRows; ++row) {
+    EXPECT_EQ(text(row - historyRows), history) << "history row " << row;
+  }
+}
+
+// A window made smaller or larger is a new screen, taken as it is: the
+// text goes on from the cursor within it.
+TEST_F(ConsoleScreen, AWindowOfAnotherSizeIsANewScreen) {
+  const COORD size{static_cast<SHORT>(columns_), static_cast<SHORT>(2 * rows_)};
+  const SMALL_RECT whole{0, 0, static_cast<SHORT>(columns_ - 1), static_cast<SHORT>(rows_ - 1)};
+  if (SetConsoleScreenBufferSize(screen_, size) == 0 ||
+      SetConsoleWindowInfo(screen_, TRUE, &whole) == 0) {
+    GTEST_SKIP() << "this console cannot change its window";
+  }
+  Console console;
+  console.clear();
+  console.writeLine(std::string("first"));
+  const SMALL_RECT lower{0, 1, static_cast<SHORT>(columns_ - 1), static_cast<SHORT>(rows_ - 2)};
+  ASSERT_NE(SetConsoleWindowInfo(screen_, TRUE, &lower), 0) << GetLastError();
+  console.writeLine(std::string("second"));
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ASSERT_NE(GetConsoleScreenBufferInfo(screen_, &info), 0);
+  EXPECT_EQ(info.srWindow.Top, lower.Top);
+  EXPECT_EQ(info.srWindow.Bottom, lower.Bottom);
+  EXPECT_EQ(text(0), u"first");
+  EXPECT_EQ(text(1), u"second");
+}
+
 INPUT_RECORD keyEvent(bool down, WORD virtualKey, wchar_t character) {
   INPUT_RECORD record{};
   record.EventType = KEY_EVENT;
