@@ -263,34 +263,57 @@ TEST_F(ConsoleScreen, LeavesTheColoursAloneUnderNoColor) {
   EXPECT_EQ(attribute(0, rows_ - 1), kBusyColours); // cleared in them too
 }
 
+// The whole width of the buffer, `rows` rows from `top`.
+SMALL_RECT rowsFrom(int top, int rows, int columns) {
+  return {0, static_cast<SHORT>(top), static_cast<SHORT>(columns - 1),
+          static_cast<SHORT>(top + rows - 1)};
+}
+
+class ConsoleWindow : public ConsoleScreen {
+protected:
+  // Gives the buffer `bufferRows` rows and puts the window at `window`;
+  // false where this console cannot.
+  bool arrange(int bufferRows, const SMALL_RECT &window) {
+    const COORD size{static_cast<SHORT>(columns_), static_cast<SHORT>(bufferRows)};
+    if (SetConsoleScreenBufferSize(screen_, size) == 0 ||
+        SetConsoleWindowInfo(screen_, TRUE, &window) == 0) {
+      return false;
+    }
+    window_ = window;
+    return true;
+  }
+
+  // Writes a line, moves the window as the user would, writes another
+  // line, and gives the window as it is then.
+  SMALL_RECT writeAcrossAMove(const SMALL_RECT &moved) const {
+    Console console;
+    console.clear();
+    console.writeLine(std::string("first"));
+    EXPECT_NE(SetConsoleWindowInfo(screen_, TRUE, &moved), 0) << GetLastError();
+    console.writeLine(std::string("second"));
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(screen_, &info);
+    return info.srWindow;
+  }
+};
+
 // A console in use has history above its window, and the user may scroll
 // the window back into it (scroll bar, mouse wheel) while the program
 // waits, which no event reports. The program's next text must not land in
 // the history the user is reading: the window goes back to the program's
 // screen, and the text lands there.
-TEST_F(ConsoleScreen, AWindowScrolledBackIsBroughtBackBeforeTheNextText) {
+TEST_F(ConsoleWindow, AWindowScrolledBackIsBroughtBackBeforeTheNextText) {
   const int historyRows = 2 * rows_;
-  const COORD size{static_cast<SHORT>(columns_), static_cast<SHORT>(historyRows + rows_)};
-  const SMALL_RECT below{0, static_cast<SHORT>(historyRows), static_cast<SHORT>(columns_ - 1),
-                         static_cast<SHORT>(historyRows + rows_ - 1)};
-  if (SetConsoleScreenBufferSize(screen_, size) == 0 ||
-      SetConsoleWindowInfo(screen_, TRUE, &below) == 0) {
+  const SMALL_RECT taken = rowsFrom(historyRows, rows_, columns_);
+  if (!arrange(historyRows + rows_, taken)) {
     GTEST_SKIP() << "this console keeps no history above its window";
   }
-  window_ = below;
   const std::u16string history(static_cast<std::size_t>(columns_), u'h');
   for (int row = 0; row < historyRows; ++row) {
     put(row - historyRows, history);
   }
-  Console console;
-  console.clear();
-  console.writeLine(std::string("first"));
-  const SMALL_RECT top{0, 0, static_cast<SHORT>(columns_ - 1), static_cast<SHORT>(rows_ - 1)};
-  ASSERT_NE(SetConsoleWindowInfo(screen_, TRUE, &top), 0) << GetLastError();
-  console.writeLine(std::string("second"));
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  ASSERT_NE(GetConsoleScreenBufferInfo(screen_, &info), 0);
-  EXPECT_EQ(info.srWindow.Top, below.Top);
+  const SMALL_RECT after = writeAcrossAMove(rowsFrom(0, rows_, columns_));
+  EXPECT_EQ(after.Top, taken.Top);
   EXPECT_EQ(text(0), u"first");
   EXPECT_EQ(text(1), u"second");
   for (int row = 0; row < historyRows; ++row) {
@@ -300,23 +323,14 @@ TEST_F(ConsoleScreen, AWindowScrolledBackIsBroughtBackBeforeTheNextText) {
 
 // A window made smaller or larger is a new screen, taken as it is: the
 // text goes on from the cursor within it.
-TEST_F(ConsoleScreen, AWindowOfAnotherSizeIsANewScreen) {
-  const COORD size{static_cast<SHORT>(columns_), static_cast<SHORT>(2 * rows_)};
-  const SMALL_RECT whole{0, 0, static_cast<SHORT>(columns_ - 1), static_cast<SHORT>(rows_ - 1)};
-  if (SetConsoleScreenBufferSize(screen_, size) == 0 ||
-      SetConsoleWindowInfo(screen_, TRUE, &whole) == 0) {
+TEST_F(ConsoleWindow, AWindowOfAnotherSizeIsANewScreen) {
+  if (!arrange(2 * rows_, rowsFrom(0, rows_, columns_))) {
     GTEST_SKIP() << "this console cannot change its window";
   }
-  Console console;
-  console.clear();
-  console.writeLine(std::string("first"));
-  const SMALL_RECT lower{0, 1, static_cast<SHORT>(columns_ - 1), static_cast<SHORT>(rows_ - 2)};
-  ASSERT_NE(SetConsoleWindowInfo(screen_, TRUE, &lower), 0) << GetLastError();
-  console.writeLine(std::string("second"));
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  ASSERT_NE(GetConsoleScreenBufferInfo(screen_, &info), 0);
-  EXPECT_EQ(info.srWindow.Top, lower.Top);
-  EXPECT_EQ(info.srWindow.Bottom, lower.Bottom);
+  const SMALL_RECT smaller = rowsFrom(1, rows_ - 2, columns_);
+  const SMALL_RECT after = writeAcrossAMove(smaller);
+  EXPECT_EQ(after.Top, smaller.Top);
+  EXPECT_EQ(after.Bottom, smaller.Bottom);
   EXPECT_EQ(text(0), u"first");
   EXPECT_EQ(text(1), u"second");
 }
