@@ -1,7 +1,6 @@
 // The run's settings on Windows: Ctrl-C and Ctrl-Break are ignored; a
 // hardware failure is an error, never a message box; closing the console
-// window or ending the session gives the console back before the program
-// ends.
+// window gives the console back before the program ends.
 #include "runtime/session.h"
 
 #include "runtime/windows/console_hand_over.h"
@@ -15,8 +14,9 @@ namespace {
 UINT gFoundErrorMode = 0;
 
 // Runs on a thread of its own. Ctrl-C and Ctrl-Break are ignored; when the
-// console window is closed or the session ends, the console is given back
-// before the system's default handling ends the process.
+// console window is closed (or a logoff or shutdown event comes, which
+// Windows sends to services only), the console is given back before the
+// system's default handling ends the process.
 BOOL WINAPI onConsoleEvent(DWORD event) {
   switch (event) {
   case CTRL_C_EVENT:
