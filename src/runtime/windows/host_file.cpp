@@ -103,15 +103,20 @@ void refuseProtectedDestination(const std::wstring &path, FileIdentity source) {
 // must stay as it is. A missing file is made. Virus scanners, the search
 // indexer and sync clients look into a new file for a few milliseconds, so
 // a sharing violation is tried again over a quarter of a second before it
-// stands; a program that really holds the file holds it longer.
+// stands; a program that really holds the file holds it longer. Read
+// access comes with the write access, as Windows advises for a file made
+// across a network, where writing alone may now and then be refused.
 HANDLE openAlone(const std::wstring &path) {
-  HANDLE handle = createFile(path, GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  const auto open = [&path] {
+    return createFile(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  };
+  HANDLE handle = open();
   for (const DWORD pause : kSharingRetryPauses) {
     if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) {
       break;
     }
     Sleep(pause);
-    handle = createFile(path, GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    handle = open();
   }
   return handle;
 }
