@@ -34,8 +34,6 @@ struct WindowPlace {
 struct ScreenWindow {
   WindowPlace place;
   bool bringBack = false;
-
-  bool operator==(const ScreenWindow &) const = default;
 };
 
 // The program's screen is the window it took. The user may scroll the

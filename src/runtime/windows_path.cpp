@@ -14,7 +14,8 @@ constexpr std::u16string_view kSharePrefix = u"\\\\";
 // with no drive letter at all is reached by; each # is a hexadecimal digit.
 constexpr std::u16string_view kVolumeNamePattern = u"Volume{########-####-####-####-############}";
 
-// A full path as its root, "C:" or "server\share", and the names below it.
+// A full path as its root, "C:", "server\share" or "Volume{GUID}", and the
+// names below it.
 struct SplitPath {
   bool share = false;
   std::u16string root;

@@ -125,6 +125,7 @@ public:
   }
   ~HeldFile() { release(); }
   HeldFile(const HeldFile &) = delete;
+  HeldFile &operator=(const HeldFile &) = delete;
 
   // Tells a helper started with a number of milliseconds to let the file
   // go that long from now.
@@ -134,7 +135,6 @@ public:
       test_support::throwSystemError("write");
     }
   }
-  HeldFile &operator=(const HeldFile &) = delete;
 
 private:
   static std::string describe(const test_support::Ending &ending) {

@@ -7,11 +7,11 @@
 // also locks the whole file exclusively (LockFileEx). When it holds the
 // file it writes "holding NAME" and a line end to standard output, then
 // keeps the file until its standard input ends. Given a number of
-// milliseconds instead, it lets the file go that long after the first
-// byte comes on its standard input, as a virus scanner or an indexer that
-// looks into a new file for a moment does, and then waits for the end. Under wine the share modes
-// live in wineserver, so only a Windows program under the same server sees
-// them: a Linux process's open would not.
+// milliseconds instead, it lets the file go that long after the first byte
+// comes on its standard input, as a virus scanner or an indexer that looks
+// into a new file for a moment does, and then waits for the end. Under
+// wine the share modes live in wineserver, so only a Windows program under
+// the same server sees them: a Linux process's open would not.
 //
 // Exit status: 0 after holding the file, 1 when it could not open or lock
 // it (the Win32 error number on standard error), 2 for a wrong command line.
@@ -133,11 +133,10 @@ int wmain(int argc, wchar_t **argv) {
   if (letGoAfter.has_value()) {
     awaitInput();
     Sleep(*letGoAfter);
-    CloseHandle(file);
+  } else {
     awaitEndOfInput();
-    return kHeld;
   }
-  awaitEndOfInput();
   CloseHandle(file);
+  awaitEndOfInput();
   return kHeld;
 }

@@ -75,12 +75,14 @@ bool isDirectory(const BY_HANDLE_FILE_INFORMATION &information) {
 }
 
 // An existing destination that must stay as it is: the source under another
-// name (where both identities are known), a file with the read-only attribute, or a directory. It
-// is looked at through a handle that reads and writes nothing and lets everyone share the file,
-// since the source's own handle refuses every writer, and a handle that asks to write would be
-// refused as a sharing violation (70) where the file is the source. Windows' rule for the read-only
-// attribute is checked here too, not left to Windows, as wine lets root write such a file. A
-// missing destination has nothing to protect.
+// name (where both identities are known), a file with the read-only
+// attribute, or a directory. It is looked at through a handle that reads
+// and writes nothing and lets everyone share the file, since the source's
+// own handle refuses every writer, and a handle that asks to write would be
+// refused as a sharing violation (70) where the file is the source.
+// Windows' rule for the read-only attribute is checked here too, not left
+// to Windows, as wine lets root write such a file. A missing destination
+// has nothing to protect.
 void refuseProtectedDestination(const std::wstring &path, FileIdentity source) {
   const HANDLE probe = createFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);

@@ -288,9 +288,9 @@ protected:
   SMALL_RECT writeAcrossAMove(const SMALL_RECT &moved) const {
     Console console;
     console.clear();
-    console.writeLine(std::string("first"));
+    console.writeLine("first");
     EXPECT_NE(SetConsoleWindowInfo(screen_, TRUE, &moved), 0) << GetLastError();
-    console.writeLine(std::string("second"));
+    console.writeLine("second");
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(screen_, &info);
     return info.srWindow;
