@@ -103,6 +103,12 @@ for form in LF SF; do
         fi
         differences=$((differences + 1))
         echo "DIFFERENT: $(basename "$source") $form $part: ${binaries[$b]} against ${binaries[0]}"
+        if [ "$part" = STATUS ]; then
+          # What each run ended with says at once whether the other binary
+          # converted otherwise or did not run at all.
+          echo "  status $(cat "$other") against $(cat "$reference"); standard error:"
+          head -c 400 "$work/$b/$form/$name.ERR" | sed 's/^/    /'
+        fi
       done
     done
   done
