@@ -11,14 +11,14 @@ command="stty rows $rows cols $columns; TERM=xterm; export TERM;"
 for word in "$@"; do
   command="$command '$(printf '%s' "$word" | sed "s/'/'\\\\''/g")'"
 done
-shown=$(mktemp)
-quiet=$(mktemp -u)
-trap 'rm -f "$shown" "$quiet"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+shown=$work/shown
 # The terminal's keyboard is a pipe that stays open and brings nothing: at
 # the end of its input script would hand the terminal a key of its own,
 # which a program waiting for a key would take.
-mkfifo "$quiet"
-exec 3<>"$quiet"
+mkfifo "$work/keyboard"
+exec 3<>"$work/keyboard"
 script -qfec "$command" /dev/null <&3 >"$shown" 3<&-
 status=$?
 sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$shown" | grep -v '^ *$'
