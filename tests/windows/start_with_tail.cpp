@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int kNotStarted = 125;
+constexpr int kStartAttempts = 3;
 constexpr const wchar_t *kTailVariable = L"TAGSHIFT_COMMAND_TAIL";
 constexpr const wchar_t *kOutputVariable = L"TAGSHIFT_STANDARD_OUTPUT";
 
@@ -114,10 +115,19 @@ int wmain(int argc, wchar_t **argv) {
   startup.hStdOutput = output;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(argv[1], commandLine.data(), nullptr, nullptr, TRUE, creationFlags(), nullptr,
-                      nullptr, &startup, &process)) {
-    complain("cannot start the program");
-    return kNotStarted;
+  // Wine on a busy machine now and then fails to make the process at all
+  // (ERROR_INTERNAL_ERROR); the program has not run then, and is started
+  // again.
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(argv[1], commandLine.data(), nullptr, nullptr, TRUE, creationFlags(),
+                       nullptr, nullptr, &startup, &process)) {
+      break;
+    }
+    if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) {
+      complain("cannot start the program");
+      return kNotStarted;
+    }
+    Sleep(50);
   }
   CloseHandle(process.hThread);
   DWORD status = kNotStarted;
