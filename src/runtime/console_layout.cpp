@@ -18,6 +18,26 @@ constexpr std::array<unsigned, 14> kKeysThatAreNoPress{
     0x10, 0x11, 0x12, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0x5B, 0x5C, 0x14, 0x90, 0x91,
 };
 
+constexpr unsigned kAlt = 0x12;
+
+// The keys of the numeric keypad that an Alt code is typed with: the digits
+// with Num Lock on (0x60 to 0x69), and with it off the same keys as Insert,
+// End, Down, Page Down, Left, Clear, Right, Home, Up and Page Up, which the
+// console tells from the keys of those names beside the keypad by their
+// being no enhanced keys.
+constexpr std::array<unsigned, 10> kKeypadKeysWithoutNumLock{
+    0x2D, 0x23, 0x28, 0x22, 0x25, 0x0C, 0x27, 0x24, 0x26, 0x21,
+};
+
+bool isOnTheNumericKeypad(const KeyEvent &event) {
+  if (event.virtualKey >= 0x60 && event.virtualKey <= 0x69) {
+    return true;
+  }
+  return !event.enhanced &&
+         std::find(kKeypadKeysWithoutNumLock.begin(), kKeypadKeysWithoutNumLock.end(),
+                   event.virtualKey) != kKeypadKeysWithoutNumLock.end();
+}
+
 // The rows that scroll, counted from the top: all above the bottom row,
 // or the whole window when it has too few rows to keep one out.
 int scrollingRows(WindowSize window) {
@@ -99,11 +119,14 @@ std::uint16_t attributeFor(int foreground, int background) {
   return static_cast<std::uint16_t>((foreground & 15) | ((background & 7) << 4));
 }
 
-bool isKeyPress(bool keyDown, unsigned virtualKey) {
-  if (!keyDown) {
+bool isKeyPress(const KeyEvent &event) {
+  if (!event.keyDown) {
+    return event.virtualKey == kAlt && event.character != 0;
+  }
+  if (event.altHeld && !event.ctrlHeld && isOnTheNumericKeypad(event)) {
     return false;
   }
-  return std::find(kKeysThatAreNoPress.begin(), kKeysThatAreNoPress.end(), virtualKey) ==
+  return std::find(kKeysThatAreNoPress.begin(), kKeysThatAreNoPress.end(), event.virtualKey) ==
          kKeysThatAreNoPress.end();
 }
 

@@ -97,9 +97,22 @@ void layOutLineEnd(WindowSize window, ScreenCursor &cursor, ScreenSteps &steps);
 // colours as the PC does, the foreground in the low four bits.
 std::uint16_t attributeFor(int foreground, int background);
 
+// A key event as the console reports it.
+struct KeyEvent {
+  bool keyDown = false;
+  unsigned virtualKey = 0;
+  bool altHeld = false;  // either Alt key
+  bool ctrlHeld = false; // either Ctrl key
+  bool enhanced = false; // one of the keys beside the numeric keypad, not on it
+  char16_t character = 0;
+};
+
 // Whether a key event counts as the key press that the run-time error
 // report waits for: a key going down, but not a modifier or a lock key on
 // its own (Shift, Ctrl, Alt, the Windows keys, Caps, Num and Scroll Lock).
-bool isKeyPress(bool keyDown, unsigned virtualKey);
+// An Alt code, the digits typed on the numeric keypad while Alt is held,
+// is one key press, made when Alt goes up with the character the code
+// stands for.
+bool isKeyPress(const KeyEvent &event);
 
 } // namespace tagshift::runtime::windows

@@ -202,17 +202,55 @@ TEST(ColourAttributes, PcColoursAreTheConsoleAttributes) {
 }
 
 // Virtual-key codes as Windows documents them.
+KeyEvent down(unsigned virtualKey) {
+  return {.keyDown = true, .virtualKey = virtualKey};
+}
+
+KeyEvent up(unsigned virtualKey) {
+  return {.keyDown = false, .virtualKey = virtualKey};
+}
+
 TEST(KeyPresses, AnyKeyGoingDownButAModifierAlone) {
   // A, 1, none, Enter, Esc, Space, F1, Left.
   for (const unsigned key : {0x41U, 0x31U, 0U, 0x0DU, 0x1BU, 0x20U, 0x70U, 0x25U}) {
-    EXPECT_TRUE(isKeyPress(true, key)) << key;
-    EXPECT_FALSE(isKeyPress(false, key)) << key;
+    EXPECT_TRUE(isKeyPress(down(key))) << key;
+    EXPECT_FALSE(isKeyPress(up(key))) << key;
   }
   // Shift, Ctrl, Alt, left Shift, right Ctrl, right Alt, left Windows,
   // Caps Lock, Num Lock, Scroll Lock.
   for (const unsigned key :
        {0x10U, 0x11U, 0x12U, 0xA0U, 0xA3U, 0xA5U, 0x5BU, 0x14U, 0x90U, 0x91U}) {
-    EXPECT_FALSE(isKeyPress(true, key)) << key;
+    EXPECT_FALSE(isKeyPress(down(key))) << key;
+  }
+}
+
+// Alt+0196 on the numeric keypad types one character: the digits with Alt
+// held are no key presses of their own; Alt going up with the character
+// is the press.
+TEST(KeyPresses, AnAltCodeIsOneKeyPressWhenAltGoesUp) {
+  struct Case {
+    const char *what;
+    KeyEvent event;
+    bool press;
+  } const cases[] = {
+      {"a keypad digit with Alt held", {true, 0x61, true, false, false, 0}, false},
+      {"a keypad digit with Alt held, Num Lock off (End)",
+       {true, 0x23, true, false, false, 0},
+       false},
+      {"Alt going up with the code's character",
+       {false, 0x12, false, false, false, u'\u00c4'},
+       true},
+      {"Alt going up after no code", {false, 0x12, false, false, false, 0}, false},
+      // Alt with any other key, or a keypad key with Ctrl too, is a key
+      // press as it goes down.
+      {"Alt and a digit above the letters", {true, 0x31, true, false, false, 0}, true},
+      {"Alt and the End key beside the keypad", {true, 0x23, true, false, true, 0}, true},
+      {"Ctrl, Alt and a keypad digit", {true, 0x61, true, true, false, 0}, true},
+      {"a keypad digit alone", {true, 0x61, false, false, false, u'1'}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(isKeyPress(c.event), c.press);
   }
 }
 

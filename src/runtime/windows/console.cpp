@@ -318,15 +318,23 @@ void endKeyWait() noexcept {
   giveBackInput();
 }
 
+windows::KeyEvent keyEventOf(const KEY_EVENT_RECORD &key) noexcept {
+  const DWORD state = key.dwControlKeyState;
+  return {key.bKeyDown != 0,
+          key.wVirtualKeyCode,
+          (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0,
+          (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0,
+          (state & ENHANCED_KEY) != 0,
+          static_cast<char16_t>(key.uChar.UnicodeChar)};
+}
+
 bool readKeyPress(HANDLE input) noexcept {
   INPUT_RECORD record{};
   DWORD count = 0;
   if (ReadConsoleInputW(input, &record, 1, &count) == 0 || count != 1) {
     return true; // the console is gone: nothing more to wait for
   }
-  return record.EventType == KEY_EVENT &&
-         windows::isKeyPress(record.Event.KeyEvent.bKeyDown != 0,
-                             record.Event.KeyEvent.wVirtualKeyCode);
+  return record.EventType == KEY_EVENT && windows::isKeyPress(keyEventOf(record.Event.KeyEvent));
 }
 
 } // namespace
@@ -423,7 +431,8 @@ void Console::waitForKey() {
   // What the same key press has brought besides by now (the rest of an
   // escape sequence or of an input method's text) is thrown away with it,
   // not left for the shell that reads next. A key going up later is
-  // nothing that a shell reads.
+  // nothing that a shell reads; an Alt code's character comes with the
+  // key press itself, Alt going up.
   FlushConsoleInputBuffer(input);
   endKeyWait();
 }

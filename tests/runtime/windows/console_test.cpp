@@ -335,13 +335,14 @@ TEST_F(ConsoleWindow, AWindowOfAnotherSizeIsANewScreen) {
   EXPECT_EQ(text(1), u"second");
 }
 
-INPUT_RECORD keyEvent(bool down, WORD virtualKey, wchar_t character) {
+INPUT_RECORD keyEvent(bool down, WORD virtualKey, wchar_t character, DWORD keysHeld = 0) {
   INPUT_RECORD record{};
   record.EventType = KEY_EVENT;
   record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
   record.Event.KeyEvent.wRepeatCount = 1;
   record.Event.KeyEvent.wVirtualKeyCode = virtualKey;
   record.Event.KeyEvent.uChar.UnicodeChar = character;
+  record.Event.KeyEvent.dwControlKeyState = keysHeld;
   return record;
 }
 
@@ -376,64 +377,121 @@ template <typename Condition> bool awaitThat(Condition holds) {
   return false;
 }
 
-// One key press that reaches the console as several events: the key going
-// down and up, and what an input method, Alt+numpad or a virtual terminal
-// sequence adds. The first ends the wait; the rest must not be left for
-// the shell. The wait also takes its keys as keys, not as the sequences
-// that virtual terminal input, which a parent may have left on, makes.
-TEST_F(ConsoleScreen, AKeyPressEndsTheWaitAndLeavesNothingOfItBehind) {
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  DWORD found = 0;
-  if (!GetConsoleMode(input, &found)) {
-    GTEST_SKIP() << "no console input to wait on";
+template <std::size_t Count> bool type(HANDLE input, const INPUT_RECORD (&records)[Count]) {
+  DWORD written = 0;
+  return WriteConsoleInputW(input, records, Count, &written) != 0 && written == Count;
+}
+
+// The key wait, with keys typed on the console's input while it waits.
+class KeyWait : public ConsoleScreen {
+protected:
+  void SetUp() override {
+    ConsoleScreen::SetUp();
+    if (IsSkipped()) {
+      return;
+    }
+    input_ = GetStdHandle(STD_INPUT_HANDLE);
+    if (GetConsoleMode(input_, &foundMode_) == 0) {
+      GTEST_SKIP() << "no console input to wait on";
+    }
   }
-  const bool terminalInput = SetConsoleMode(input, found | ENABLE_VIRTUAL_TERMINAL_INPUT) != 0;
+
+  void TearDown() override {
+    if (input_ != INVALID_HANDLE_VALUE) {
+      SetConsoleMode(input_, foundMode_);
+      FlushConsoleInputBuffer(input_);
+    }
+    ConsoleScreen::TearDown();
+  }
+
+  // Whether the program holds the input for its key wait.
+  bool waiting() const {
+    DWORD mode = 0;
+    return GetConsoleMode(input_, &mode) != 0 && (mode & ENABLE_PROCESSED_INPUT) == 0;
+  }
+
+  // Waits for a key while `typist` types on another thread, once the wait
+  // has thrown away what was typed ahead: the input taken over, and a key
+  // typed then gone. Whether the typist could type all it meant to.
+  template <typename Typist> bool waitWhile(Typist typist) {
+    FlushConsoleInputBuffer(input_);
+    bool typed = false;
+    std::thread typing([&] {
+      const bool takenOver = awaitThat([&] { return waiting(); });
+      GetConsoleMode(input_, &modeWhileWaiting_);
+      const INPUT_RECORD typedAhead[] = {keyEvent(true, 'Y', L'y')};
+      const bool flushed =
+          type(input_, typedAhead) && awaitThat([&] { return eventsWaiting(input_) == 0; });
+      typed = takenOver && flushed && typist();
+      if (!typed) {
+        // Something to end the wait with all the same.
+        type(input_, typedAhead);
+      }
+    });
+    {
+      Console console;
+      console.waitForKey();
+    }
+    typing.join();
+    return typed;
+  }
+
+  HANDLE input_ = INVALID_HANDLE_VALUE;
+  DWORD foundMode_ = 0;
+  DWORD modeWhileWaiting_ = 0;
+};
+
+// One key press that reaches the console as several events: the key going
+// down and up, and what an input method or a virtual terminal sequence
+// adds. The first ends the wait; the rest must not be left for the shell.
+// The wait also takes its keys as keys, not as the sequences that virtual
+// terminal input, which a parent may have left on, makes.
+TEST_F(KeyWait, AKeyPressEndsTheWaitAndLeavesNothingOfItBehind) {
+  const bool terminalInput =
+      SetConsoleMode(input_, foundMode_ | ENABLE_VIRTUAL_TERMINAL_INPUT) != 0;
   DWORD given = 0;
-  GetConsoleMode(input, &given);
-  FlushConsoleInputBuffer(input);
+  GetConsoleMode(input_, &given);
   const INPUT_RECORD keyPress[] = {
       keyEvent(true, 'X', L'x'), keyEvent(false, 'X', L'x'), keyEvent(true, 0, L'\x1b'),
       keyEvent(true, 0, L'['),   keyEvent(true, 0, L'A'),
   };
-  DWORD modeWhileWaiting = 0;
-  bool typed = false;
-  std::thread typist([&] {
-    // The key is typed after the wait has thrown away what was typed
-    // ahead: the input taken over, and a first event gone.
-    const bool waiting = awaitThat([&] {
-      GetConsoleMode(input, &modeWhileWaiting);
-      return (modeWhileWaiting & ENABLE_PROCESSED_INPUT) == 0;
-    });
-    DWORD written = 0;
-    const INPUT_RECORD typedAhead = keyEvent(true, 'Y', L'y');
-    WriteConsoleInputW(input, &typedAhead, 1, &written);
-    const bool flushed = awaitThat([&] { return eventsWaiting(input) == 0; });
-    typed = waiting && flushed &&
-            WriteConsoleInputW(input, keyPress, std::size(keyPress), &written) != 0 &&
-            written == std::size(keyPress);
-    if (!typed) {
-      // Something to end the wait with all the same.
-      WriteConsoleInputW(input, keyPress, 1, &written);
-    }
-  });
-  {
-    Console console;
-    console.waitForKey();
-  }
-  typist.join();
+  ASSERT_TRUE(waitWhile([&] { return type(input_, keyPress); }))
+      << "the key could not be typed while the program waited";
   // Wine's console may by then have added what the terminal brought, so
   // only the events of the key press are looked for.
-  const std::wstring left = charactersWaiting(input);
-  DWORD after = 0;
-  GetConsoleMode(input, &after);
-  SetConsoleMode(input, found);
-  FlushConsoleInputBuffer(input);
-  ASSERT_TRUE(typed) << "the key could not be typed while the program waited";
+  const std::wstring left = charactersWaiting(input_);
   EXPECT_EQ(left.find_first_of(L"x\x1b[A"), std::wstring::npos) << left.size() << " events left";
+  DWORD after = 0;
+  GetConsoleMode(input_, &after);
   EXPECT_EQ(after, given);
   if (terminalInput) {
-    EXPECT_EQ(modeWhileWaiting & ENABLE_VIRTUAL_TERMINAL_INPUT, 0U);
+    EXPECT_EQ(modeWhileWaiting_ & ENABLE_VIRTUAL_TERMINAL_INPUT, 0U);
   }
+}
+
+// Alt+196 typed on the numeric keypad is one key: the digits, typed with
+// Alt held, do not end the wait; Alt going up with the character does, and
+// the character is not left for the shell.
+TEST_F(KeyWait, AnAltCodeEndsTheWaitWhenAltGoesUp) {
+  const INPUT_RECORD digits[] = {
+      keyEvent(true, VK_MENU, 0, LEFT_ALT_PRESSED),
+      keyEvent(true, VK_NUMPAD1, 0, LEFT_ALT_PRESSED),
+      keyEvent(false, VK_NUMPAD1, 0, LEFT_ALT_PRESSED),
+      keyEvent(true, VK_NUMPAD9, 0, LEFT_ALT_PRESSED),
+      keyEvent(false, VK_NUMPAD9, 0, LEFT_ALT_PRESSED),
+      keyEvent(true, VK_NUMPAD6, 0, LEFT_ALT_PRESSED),
+      keyEvent(false, VK_NUMPAD6, 0, LEFT_ALT_PRESSED),
+  };
+  const INPUT_RECORD altUp[] = {keyEvent(false, VK_MENU, L'\u00c4')};
+  bool waitingAfterTheDigits = false;
+  ASSERT_TRUE(waitWhile([&] {
+    const bool typed = type(input_, digits);
+    Sleep(300);
+    waitingAfterTheDigits = waiting();
+    return typed && type(input_, altUp);
+  })) << "the key could not be typed while the program waited";
+  EXPECT_TRUE(waitingAfterTheDigits) << "a digit of the Alt code ended the wait";
+  EXPECT_EQ(charactersWaiting(input_).find(L'\u00c4'), std::wstring::npos);
 }
 
 TEST_F(ConsoleScreen, WaitsForKeysOnlyWhenKeyboardAndScreenAreTheConsole) {
