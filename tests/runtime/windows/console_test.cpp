@@ -394,6 +394,9 @@ protected:
     if (GetConsoleMode(input_, &foundMode_) == 0) {
       GTEST_SKIP() << "no console input to wait on";
     }
+    // Processed input on, as a console starts, so that the wait taking the
+    // input over shows in the mode.
+    SetConsoleMode(input_, foundMode_ | ENABLE_PROCESSED_INPUT);
   }
 
   void TearDown() override {
