@@ -3,6 +3,8 @@
 #include "runtime/cp437.h"
 #include "runtime/run_time_error.h"
 
+#include <algorithm>
+
 namespace tagshift::runtime::windows {
 
 namespace {
@@ -30,18 +32,24 @@ bool isDriveLetter(char16_t unit) {
   return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z');
 }
 
+std::u16string_view firstComponent(std::u16string_view path) {
+  std::size_t end = 0;
+  while (end < path.size() && !isPathSeparator(path[end])) {
+    ++end;
+  }
+  return path.substr(0, end);
+}
+
+// The names between the separators; empty ones (two separators in a row)
+// are none.
 std::vector<std::u16string> splitComponents(std::u16string_view text) {
   std::vector<std::u16string> components;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && !isPathSeparator(text[end])) {
-      ++end;
+  while (!text.empty()) {
+    const std::u16string_view component = firstComponent(text);
+    if (!component.empty()) {
+      components.emplace_back(component);
     }
-    if (end > start) {
-      components.emplace_back(text.substr(start, end - start));
-    }
-    start = end + 1;
+    text.remove_prefix(std::min(text.size(), component.size() + 1));
   }
   return components;
 }
@@ -96,14 +104,6 @@ bool isVolumeName(std::u16string_view name) {
     }
   }
   return true;
-}
-
-std::u16string_view firstComponent(std::u16string_view path) {
-  std::size_t end = 0;
-  while (end < path.size() && !isPathSeparator(path[end])) {
-    ++end;
-  }
-  return path.substr(0, end);
 }
 
 // A path below a volume's own name, as the root of the path.
