@@ -60,6 +60,16 @@ constexpr std::uint16_t offsetOf(ErrorSite site) {
     return 0x0412;
   case ErrorSite::StringSpace:
     return 0x0430;
+  case ErrorSite::ListFolder:
+    return 0x0452;
+  case ErrorSite::MakeFolder:
+    return 0x0476;
+  case ErrorSite::CreateTemporary:
+    return 0x049A;
+  case ErrorSite::FlushDestination:
+    return 0x04BE;
+  case ErrorSite::ReplaceDestination:
+    return 0x04E2;
   }
   return 0;
 }
@@ -90,8 +100,8 @@ std::string errorLocation(ErrorSite site) {
 
 } // namespace
 
-void raiseRunTimeError(ErrorNumber number, ErrorSite site) {
-  throw RunTimeError(number, site);
+void raiseRunTimeError(ErrorNumber number, ErrorSite site, int hostError) {
+  throw RunTimeError(number, site, hostError);
 }
 
 std::string reportLine(const RunTimeError &error) {

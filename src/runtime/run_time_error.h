@@ -41,24 +41,36 @@ enum class ErrorSite : std::uint8_t {
   ReadLine,
   JoinText,
   StringSpace,
+  // Beside the conversion of one file: the folders and files that a
+  // program taking the host's own names works with (host_paths.h).
+  ListFolder,
+  MakeFolder,
+  CreateTemporary,
+  FlushDestination,
+  ReplaceDestination,
 };
 
 class RunTimeError : public std::exception {
 public:
-  RunTimeError(ErrorNumber number, ErrorSite site) : number_(number), site_(site) {}
+  RunTimeError(ErrorNumber number, ErrorSite site, int hostError = 0)
+      : number_(number), site_(site), hostError_(hostError) {}
 
   ErrorNumber number() const { return number_; }
   ErrorSite site() const { return site_; }
+  // The host's own error code behind it (an errno, a Win32 error code), or
+  // 0 where the failure is the program's own finding.
+  int hostError() const { return hostError_; }
   const char *what() const noexcept override { return "run-time error"; }
 
 private:
   ErrorNumber number_;
   ErrorSite site_;
+  int hostError_;
 };
 
 // Raises run-time error `number` for the operation at `site`: the one way a
 // failure leaves the place where it happens.
-[[noreturn]] void raiseRunTimeError(ErrorNumber number, ErrorSite site);
+[[noreturn]] void raiseRunTimeError(ErrorNumber number, ErrorSite site, int hostError = 0);
 
 // The report's one line of text, without its line ends: the German text of
 // the error number as code page 437 bytes, " in Modul TAGSHIFT an Adresse "

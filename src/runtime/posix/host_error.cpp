@@ -48,7 +48,7 @@ constexpr HostErrorRow kAnyOtherCause = {0, kFileNotFound, kTooManyFiles, kIoErr
 } // namespace
 
 void raiseHostError(FileOperation operation, int hostError, ErrorSite site) {
-  raiseRunTimeError(hostErrorNumber(kRows, kAnyOtherCause, operation, hostError), site);
+  raiseRunTimeError(hostErrorNumber(kRows, kAnyOtherCause, operation, hostError), site, hostError);
 }
 
 } // namespace tagshift::runtime
