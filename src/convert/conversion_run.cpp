@@ -4,8 +4,10 @@
 #include "runtime/text.h"
 #include "runtime/text_file.h"
 
+#include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace tagshift::convert {
 
@@ -25,6 +27,16 @@ void convertLines(runtime::InputTextFile &source, runtime::OutputTextFile &desti
   }
 }
 
+// The run is stopping with `stop`: the destination gets the lines converted
+// before it. A close that fails then loses some of them.
+void closeAfterStop(runtime::OutputTextFile &destination, std::exception_ptr stop) {
+  try {
+    destination.close();
+  } catch (const runtime::RunTimeError &closeFailure) {
+    throw FailedCloseAfterStop(std::move(stop), closeFailure);
+  }
+}
+
 } // namespace
 
 void runConversion(MacroForm form, std::string_view sourceName, std::string_view destinationName,
@@ -33,8 +45,13 @@ void runConversion(MacroForm form, std::string_view sourceName, std::string_view
   // destination behind.
   runtime::InputTextFile source(sourceName);
   runtime::OutputTextFile destination(destinationName, source.identity());
-  bothFilesOpen();
-  convertLines(source, destination, form);
+  try {
+    bothFilesOpen();
+    convertLines(source, destination, form);
+  } catch (...) {
+    closeAfterStop(destination, std::current_exception());
+    throw;
+  }
   destination.close();
   source.close();
 }

@@ -7,6 +7,7 @@
 #include "frontend/help_screen.h"
 #include "runtime/report.h"
 
+#include <exception>
 #include <new>
 #include <string_view>
 
@@ -57,6 +58,25 @@ void showTranslationError(runtime::Console &console) {
   console.setColours(PcColour::LightGrey, PcColour::Black);
 }
 
+runtime::RunTimeError outOfStringSpace() {
+  return runtime::RunTimeError(runtime::ErrorNumber::OutOfStringSpace,
+                               runtime::ErrorSite::StringSpace);
+}
+
+// What stopped a run whose destination then failed to close, shown as it is
+// alone, but without the key wait, which the close's report brings.
+void showStopBeforeFailedClose(runtime::Console &console, const std::exception_ptr &stop) {
+  try {
+    std::rethrow_exception(stop);
+  } catch (const convert::TranslationError &) {
+    showTranslationError(console);
+  } catch (const runtime::RunTimeError &error) {
+    runtime::writeRunTimeErrorReport(console, error);
+  } catch (const std::bad_alloc &) {
+    runtime::writeRunTimeErrorReport(console, outOfStringSpace());
+  }
+}
+
 } // namespace
 
 ExitStatus runProgram(runtime::Console &console, std::string_view rawTail) {
@@ -64,6 +84,12 @@ ExitStatus runProgram(runtime::Console &console, std::string_view rawTail) {
   // of these handlers runs.
   try {
     return start(console, rawTail);
+  } catch (const convert::FailedCloseAfterStop &failure) {
+    // The first failure is the one the user sees; what the close lost shows
+    // under it.
+    showStopBeforeFailedClose(console, failure.stop());
+    runtime::reportRunTimeError(console, failure.closeFailure());
+    return ExitStatus::RunTimeError;
   } catch (const convert::TranslationError &) {
     showTranslationError(console);
     return ExitStatus::TranslationError;
@@ -71,9 +97,7 @@ ExitStatus runProgram(runtime::Console &console, std::string_view rawTail) {
     runtime::reportRunTimeError(console, error);
     return ExitStatus::RunTimeError;
   } catch (const std::bad_alloc &) {
-    runtime::reportRunTimeError(console,
-                                runtime::RunTimeError(runtime::ErrorNumber::OutOfStringSpace,
-                                                      runtime::ErrorSite::StringSpace));
+    runtime::reportRunTimeError(console, outOfStringSpace());
     return ExitStatus::RunTimeError;
   }
 }

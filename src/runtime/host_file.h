@@ -47,21 +47,31 @@ private:
 };
 
 // Opens the source for reading; others may go on reading it, but a file
-// that another program writes is refused (70). Refuses a directory (75).
+// that another program writes is refused (70). Refuses a directory, and a
+// file that is known to be the program's own standard output (75), before
+// anything else is opened.
 HostFile openSourceFile(std::string_view dosName, FileIdentity &identity);
 
 // Opens the destination for writing, creating a missing file, and holds it
 // alone: another program that has it open is refused (70), on Windows once
 // it has held the file for a quarter of a second, and so is the
 // source itself where its identity is unknown. A file that is known to be
-// `source` under another name, the program's own standard output (on
-// Windows that is a holder like any other: 70), or an existing file that
-// nobody may write, is refused (75) before anything is cut; otherwise the
-// file is emptied once it is held.
+// `source` under another name, the program's own standard output, or an
+// existing file that nobody may write, is refused (75) before anything is
+// cut; otherwise the file is emptied once it is held. (A redirection that
+// cmd opened holds the file as another program does: 70.)
 HostFile openDestinationFile(std::string_view dosName, FileIdentity source);
 
-// Reads at most `capacity` bytes; 0 means the physical end.
+// Reads at most `capacity` bytes; 0 means the physical end. A file that
+// grew meanwhile is read on to its new end; one whose end now lies below
+// the position read to was cut under the reader (57).
 std::size_t readFileBlock(const HostFile &file, char *buffer, std::size_t capacity);
+
+// Where a read found the end of a file of `size` bytes after reading to
+// `readPosition`: an end below that position means that what the file held
+// there was taken away while it was read, a failed read rather than the
+// end of its text (57).
+void refuseEndOfCutFile(std::uint64_t size, std::uint64_t readPosition);
 
 // What a write achieved: `error` is the host's error code of a refused
 // write, else 0, and then `written` may be short of the count asked for

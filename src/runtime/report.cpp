@@ -10,9 +10,13 @@ constexpr std::string_view kPressAnyKey = "Beliebige Taste zum Fortsetzen dr\x81
 
 } // namespace
 
-void reportRunTimeError(Console &console, const RunTimeError &error) {
+void writeRunTimeErrorReport(Console &console, const RunTimeError &error) {
   console.writeLine();
   console.writeLine(reportLine(error));
+}
+
+void reportRunTimeError(Console &console, const RunTimeError &error) {
+  writeRunTimeErrorReport(console, error);
   if (!console.canWaitForKey()) {
     return;
   }

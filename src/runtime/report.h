@@ -10,4 +10,8 @@ namespace tagshift::runtime {
 // terminal, waits for a key press.
 void reportRunTimeError(Console &console, const RunTimeError &error);
 
+// Writes the report without the key wait: for a failure that another
+// report follows, which brings the wait.
+void writeRunTimeErrorReport(Console &console, const RunTimeError &error);
+
 } // namespace tagshift::runtime

@@ -124,8 +124,9 @@ OutputTextFile::OutputTextFile(std::string_view dosName, FileIdentity source)
     : file_(openDestinationFile(dosName, source)) {}
 
 OutputTextFile::~OutputTextFile() {
-  // The run is already ending with its own message or report; a failure
-  // here cannot be reported on top of it.
+  // The last resort: a run that stops closes its destination itself, so
+  // that a failing close is reported beside what stopped it. Here the run
+  // is already ending with its own message or report.
   try {
     writeBuffer();
   } catch (const RunTimeError &) {

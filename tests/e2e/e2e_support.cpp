@@ -137,6 +137,10 @@ std::string failedConverting(std::string_view sourceName, std::string_view desti
   return conversionTitle(sourceName, destinationName) + line("") + reportLine(report);
 }
 
+std::string runTimeErrorReport(Report report) {
+  return reportLine(report);
+}
+
 } // namespace screen
 
 ::testing::AssertionResult sameBytes(std::string_view expected, std::string_view actual) {

@@ -98,6 +98,8 @@ std::string failedOpening(std::string_view sourceName, std::string_view destinat
 // A report raised while lines are read, converted or written.
 std::string failedConverting(std::string_view sourceName, std::string_view destinationName,
                              Report report);
+// A report alone, as it follows the message or report before it.
+std::string runTimeErrorReport(Report report);
 } // namespace screen
 
 // Shows a table row by its rule in test output, instead of its raw bytes.
@@ -166,6 +168,8 @@ inline constexpr const char *kFailingOutput =
     "a broken pipe, /dev/full or a closed descriptor as standard output: POSIX descriptors";
 inline constexpr const char *kRemovedDirectory =
     "Windows does not let a process's current directory be removed";
+inline constexpr const char *kNamedPipes =
+    "a Linux named pipe, which a Windows program under wine cannot be given as a file";
 inline constexpr const char *kFlock =
     "flock locks: the Windows build's share modes are tested by WindowsSharing";
 inline constexpr const char *kSpellings =

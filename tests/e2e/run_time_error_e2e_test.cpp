@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -434,6 +437,96 @@ TEST_P(OutputIntoDestination, IsRefusedBeforeAnythingIsCut) {
 INSTANTIATE_TEST_SUITE_P(e2e, OutputIntoDestination, ::testing::ValuesIn(kOutputIntoDestination),
                          [](const auto &info) { return std::string(info.param.rule); });
 
+// ---- Standard output redirected into the source: the program would
+// convert the screen's texts with it (>>), or its own texts alone (>, which
+// has emptied the source). The source is refused as soon as it is open,
+// before the destination is made; what the shell's redirection left in it
+// stays, and the report is written after it. On Windows cmd's redirection
+// holds the file for writing, and the source's open, which lets nobody
+// write, meets it: a sharing violation.
+
+const OutputIntoDestinationCase kOutputIntoSource[] = {
+    {"Emptied", false, ""},
+    {"AppendedTo", true, kSource},
+};
+
+class OutputIntoSource : public ::testing::TestWithParam<OutputIntoDestinationCase>,
+                         public ProgramTest {};
+
+TEST_P(OutputIntoSource, IsRefusedBeforeTheDestinationIsMade) {
+  const OutputIntoDestinationCase &testCase = GetParam();
+  putSource(directory());
+  RunOptions options;
+  options.workingDirectory = directory();
+  options.standardOutput = OutputChannel::File;
+  options.outputFile = file("WELCOME.ANS");
+  options.appendToOutputFile = testCase.append;
+  const ProgramRun run = runTheProgram({"LF", "WELCOME"}, options);
+  EXPECT_TRUE(endedWith(run, kRunTimeError));
+  const std::string_view refusal = programUnderTest().windows ? kPermissionDenied : kPathFileAccess;
+  EXPECT_TRUE(
+      sameBytes(std::string(testCase.kept) + screen::failedOpening("WELCOME.ANS", "WELCOME.CVT",
+                                                                   {refusal, kOpenSource}),
+                contents("WELCOME.ANS")));
+  EXPECT_EQ(entries(), std::vector<std::string>{"WELCOME.ANS"});
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e, OutputIntoSource, ::testing::ValuesIn(kOutputIntoSource),
+                         [](const auto &info) { return std::string(info.param.rule); });
+
+// ---- A run stopped by one failure whose destination then fails to close:
+// the limit on the file's size lets the buffers written while converting
+// through and cuts the last one, written at the close, 5 bytes short. The
+// first failure shows as it would alone, the close's report under it.
+
+constexpr std::size_t kLinesBeforeTheStop = 40; // 680 bytes: one buffer, and 168 at the close
+constexpr std::size_t kShortByAtTheClose = 5;
+
+struct FailedCloseCase {
+  const char *rule;
+  std::string source;
+  // What the run shows before the close's report.
+  std::string (*stop)();
+};
+
+const FailedCloseCase kFailedCloses[] = {
+    {"AfterATranslationError",
+     repeated(kSource, kLinesBeforeTheStop) + "no \x0b"
+                                              "W\r\n",
+     [] { return screen::translationError("WELCOME.ANS", "WELCOME.CVT"); }},
+    {"AfterALineOfTheLongestString",
+     repeated(kSource, kLinesBeforeTheStop) + std::string(kLongestString, 'x') + "\r\n",
+     [] {
+       return screen::failedConverting("WELCOME.ANS", "WELCOME.CVT",
+                                       {kIllegalFunctionCall, kReadLine});
+     }},
+};
+
+class FailedCloseAfterAStop : public ::testing::TestWithParam<FailedCloseCase>,
+                              public ProgramTest {};
+
+TEST_P(FailedCloseAfterAStop, IsReportedUnderTheFirstFailure) {
+  if (skippedOnWindows(not_on_windows::kResourceLimits)) {
+    GTEST_SKIP() << not_on_windows::kResourceLimits;
+  }
+  const FailedCloseCase &testCase = GetParam();
+  put("WELCOME.ANS", testCase.source);
+  const std::string converted = repeated(kSourceConverted, kLinesBeforeTheStop);
+  RunOptions options;
+  options.workingDirectory = directory();
+  options.fileSizeLimit = converted.size() - kShortByAtTheClose;
+  const ProgramRun run = runTheProgram({"LF", "WELCOME"}, options);
+  EXPECT_TRUE(endedWith(run, kRunTimeError));
+  EXPECT_TRUE(sameBytes(testCase.stop() +
+                            screen::runTimeErrorReport({kDiskFull, kWriteDestination}),
+                        run.standardOutput));
+  EXPECT_TRUE(sameBytes(converted.substr(0, converted.size() - kShortByAtTheClose),
+                        contents("WELCOME.CVT")));
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e, FailedCloseAfterAStop, ::testing::ValuesIn(kFailedCloses),
+                         [](const auto &info) { return std::string(info.param.rule); });
+
 // A file that this run creates is not write-protected, whatever mode the
 // file creation mask leaves it.
 class CreatedDestination : public ::testing::Test, public ProgramTest {};
@@ -586,6 +679,125 @@ TEST_F(ConcurrentConversions, TheSecondIsRefusedAndTheFirstWritesTheWholeDestina
   EXPECT_TRUE(
       sameBytes(screen::conversionDone("WELCOME.ANS", "WELCOME.CVT"), firstRun.standardOutput));
   EXPECT_TRUE(sameBytes(repeated(kSourceConverted, 100), contents("WELCOME.CVT")));
+}
+
+// ---- A source that changes while it is read. The destination is a named
+// pipe that the test reads: once the pipe is full the program waits on it,
+// in the middle of the source, until the test has changed the source and
+// drains the pipe.
+
+constexpr std::size_t kChangingSourceLines = 80000; // 1,040,000 bytes
+// Well below what the program has read by the time the pipe holds
+// kConvertedBeforeTheChange bytes.
+constexpr off_t kCutTo = 1300;
+constexpr int kConvertedBeforeTheChange = 32 * 1024;
+constexpr auto kPipeTimeLimit = std::chrono::seconds(20);
+
+// A named pipe as the destination, and the test's reading end of it, open
+// before the program opens the other end so that neither waits.
+class DestinationPipe {
+public:
+  explicit DestinationPipe(const fs::path &file) {
+    if (mkfifo(file.c_str(), 0644) != 0) {
+      throw std::runtime_error("cannot make the pipe " + file.string());
+    }
+    fd_ = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+      throw std::runtime_error("cannot open the pipe " + file.string());
+    }
+  }
+  ~DestinationPipe() { close(fd_); }
+  DestinationPipe(const DestinationPipe &) = delete;
+  DestinationPipe &operator=(const DestinationPipe &) = delete;
+
+  // Whether the pipe holds `count` bytes before the time limit.
+  bool awaitBytes(int count) const {
+    const auto deadline = std::chrono::steady_clock::now() + kPipeTimeLimit;
+    int held = 0;
+    while (ioctl(fd_, FIONREAD, &held) == 0 && held < count) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return held >= count;
+  }
+
+  // Everything the program writes until it closes its end.
+  std::string drain() const {
+    const auto deadline = std::chrono::steady_clock::now() + kPipeTimeLimit;
+    std::string bytes;
+    char block[65536];
+    while (std::chrono::steady_clock::now() < deadline) {
+      const ssize_t count = read(fd_, block, sizeof block);
+      if (count == 0) {
+        break;
+      }
+      if (count > 0) {
+        bytes.append(block, static_cast<std::size_t>(count));
+        continue;
+      }
+      if (errno != EAGAIN && errno != EINTR) {
+        throw std::runtime_error("cannot read the pipe");
+      }
+      pollfd waiting{.fd = fd_, .events = POLLIN, .revents = 0};
+      poll(&waiting, 1, 100);
+    }
+    return bytes;
+  }
+
+private:
+  int fd_ = -1;
+};
+
+class ChangingSource : public ::testing::Test, public ProgramTest {
+protected:
+  void SetUp() override {
+    if (skippedOnWindows(not_on_windows::kNamedPipes)) {
+      GTEST_SKIP() << not_on_windows::kNamedPipes;
+    }
+    put("WELCOME.ANS", repeated(kSource, kChangingSourceLines));
+    pipe_ = std::make_unique<DestinationPipe>(file("WELCOME.CVT"));
+    RunOptions options;
+    options.workingDirectory = directory();
+    program_ = std::make_unique<RunningProgram>(programUnderTest().program,
+                                                std::vector<std::string>{"LF", "WELCOME"}, options);
+    ASSERT_TRUE(pipe_->awaitBytes(kConvertedBeforeTheChange))
+        << "the program never filled the pipe";
+  }
+
+  std::unique_ptr<DestinationPipe> pipe_;
+  std::unique_ptr<RunningProgram> program_;
+};
+
+// What the source held beyond the cut is gone: that is a failed read, not
+// the end of the text, and no line end is made up at the cut.
+TEST_F(ChangingSource, CutBelowWhatWasReadFailsTheReadAndKeepsTheLinesConverted) {
+  ASSERT_EQ(truncate(file("WELCOME.ANS").c_str(), kCutTo), 0);
+  const std::string destination = pipe_->drain();
+  const ProgramRun run = program_->wait();
+  EXPECT_TRUE(endedWith(run, kRunTimeError));
+  EXPECT_TRUE(sameBytes(
+      screen::failedConverting("WELCOME.ANS", "WELCOME.CVT", {kDeviceIoError, kReadSource}),
+      run.standardOutput));
+  const std::size_t lines = destination.size() / kSourceConverted.size();
+  EXPECT_TRUE(sameBytes(repeated(kSourceConverted, lines), destination));
+  EXPECT_GE(destination.size(), static_cast<std::size_t>(kConvertedBeforeTheChange));
+  EXPECT_LT(lines, kChangingSourceLines);
+}
+
+// As cat reads it: the lines added while the program reads are converted too.
+TEST_F(ChangingSource, GrownIsReadToItsNewEnd) {
+  constexpr std::size_t kAddedLines = 1000;
+  const int appender = open(file("WELCOME.ANS").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(appender, 0);
+  writeAllTo(appender, repeated(kSource, kAddedLines));
+  close(appender);
+  const std::string destination = pipe_->drain();
+  const ProgramRun run = program_->wait();
+  EXPECT_TRUE(endedWith(run, kDone));
+  EXPECT_TRUE(sameBytes(repeated(kSourceConverted, kChangingSourceLines + kAddedLines),
+                        destination));
 }
 
 // ---- The longest lines that still pass.

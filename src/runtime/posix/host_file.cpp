@@ -79,8 +79,8 @@ HostFile openOrCreate(const std::string &path, bool &existed) {
                               ErrorSite::OpenDestination));
 }
 
-// Standard output redirected into the destination would take the screen's
-// texts into the converted lines: it is refused as the source is.
+// Standard output redirected into the source or the destination would take
+// the screen's texts into the converted lines.
 bool isStandardOutput(const FileIdentity &identity) {
   struct stat status {};
   return fstat(STDOUT_FILENO, &status) == 0 && isSameFile(identityOf(status), identity);
@@ -91,6 +91,21 @@ bool isStandardOutput(const FileIdentity &identity) {
 // permissions do not stop, must not replace it either.
 bool writeProtected(const struct stat &status) {
   return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The end of a regular file below the position read to: the file was cut
+// while it was read. Pipes and devices have no size to compare.
+void refuseEndBelowReadPosition(int fd) {
+  const struct stat status = statusOf(fd, FileOperation::Read, ErrorSite::ReadSource);
+  if (!S_ISREG(status.st_mode)) {
+    return;
+  }
+  const off_t position = lseek(fd, 0, SEEK_CUR);
+  if (position < 0) {
+    raiseHostError(FileOperation::Read, errno, ErrorSite::ReadSource);
+  }
+  refuseEndOfCutFile(static_cast<std::uint64_t>(status.st_size),
+                     static_cast<std::uint64_t>(position));
 }
 
 } // namespace
@@ -113,6 +128,9 @@ HostFile openSourceFile(std::string_view dosName, FileIdentity &identity) {
     raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenSource);
   }
   identity = identityOf(status);
+  if (isStandardOutput(identity)) {
+    raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenSource);
+  }
   lockOrRaise(fd, LOCK_SH, ErrorSite::OpenSource);
   return file;
 }
@@ -140,12 +158,16 @@ HostFile openDestinationFile(std::string_view dosName, FileIdentity source) {
 }
 
 std::size_t readFileBlock(const HostFile &file, char *buffer, std::size_t capacity) {
+  const int fd = descriptorOf(file);
   ssize_t count = 0;
   do {
-    count = ::read(descriptorOf(file), buffer, capacity);
+    count = ::read(fd, buffer, capacity);
   } while (count < 0 && errno == EINTR);
   if (count < 0) {
     raiseHostError(FileOperation::Read, errno, ErrorSite::ReadSource);
+  }
+  if (count == 0) {
+    refuseEndBelowReadPosition(fd);
   }
   return static_cast<std::size_t>(count);
 }

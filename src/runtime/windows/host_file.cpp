@@ -70,6 +70,20 @@ FileIdentity identityOf(HANDLE handle) {
   return identityOfFileId(information.VolumeSerialNumber, low, high);
 }
 
+// Standard output redirected into the source or the destination would take
+// the screen's texts into the converted lines. A redirection that cmd
+// opens holds the file like any other program and meets the share modes
+// first (70); one that a POSIX shell under wine hands over holds no share
+// mode at all, and only its identity tells it. Unknown where the handle is
+// none, a console or a file of unknown identity.
+bool isStandardOutput(const FileIdentity &identity) {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  return isSameFile(identityOf(output), identity);
+}
+
 bool isDirectory(const BY_HANDLE_FILE_INFORMATION &information) {
   return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -123,6 +137,22 @@ HANDLE openAlone(const std::wstring &path) {
   return handle;
 }
 
+// The end of a file on a disk below the position read to: the file was
+// cut while it was read. Pipes and devices have no size to compare.
+void refuseEndBelowReadPosition(HANDLE handle) {
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    return;
+  }
+  LARGE_INTEGER size{};
+  LARGE_INTEGER position{};
+  if (GetFileSizeEx(handle, &size) == 0 ||
+      SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT) == 0) {
+    raiseLastError(FileOperation::Read, ErrorSite::ReadSource);
+  }
+  refuseEndOfCutFile(static_cast<std::uint64_t>(size.QuadPart),
+                     static_cast<std::uint64_t>(position.QuadPart));
+}
+
 } // namespace
 
 int HostFile::close() {
@@ -147,6 +177,9 @@ HostFile openSourceFile(std::string_view dosName, FileIdentity &identity) {
     raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenSource);
   }
   identity = identityOf(handle);
+  if (isStandardOutput(identity)) {
+    raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenSource);
+  }
   return file;
 }
 
@@ -158,6 +191,9 @@ HostFile openDestinationFile(std::string_view dosName, FileIdentity source) {
     raiseLastError(FileOperation::OpenDestination, ErrorSite::OpenDestination);
   }
   HostFile file(reinterpret_cast<HostFile::Native>(handle));
+  if (isStandardOutput(identityOf(handle))) {
+    raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenDestination);
+  }
   // Held alone now: emptied.
   if (SetEndOfFile(handle) == 0) {
     raiseLastError(FileOperation::Write, ErrorSite::OpenDestination);
@@ -168,9 +204,13 @@ HostFile openDestinationFile(std::string_view dosName, FileIdentity source) {
 std::size_t readFileBlock(const HostFile &file, char *buffer, std::size_t capacity) {
   const auto asked =
       static_cast<DWORD>(std::min<std::size_t>(capacity, std::numeric_limits<DWORD>::max()));
+  const HANDLE handle = handleOf(file);
   DWORD count = 0;
-  if (ReadFile(handleOf(file), buffer, asked, &count, nullptr) == 0) {
+  if (ReadFile(handle, buffer, asked, &count, nullptr) == 0) {
     raiseLastError(FileOperation::Read, ErrorSite::ReadSource);
+  }
+  if (count == 0) {
+    refuseEndBelowReadPosition(handle);
   }
   return count;
 }
