@@ -31,4 +31,9 @@ bool isSameFile(const FileIdentity &a, const FileIdentity &b) {
          a.fileHigh == b.fileHigh;
 }
 
+bool hasFileIdOf(const FileIdentity &unnamed, const FileIdentity &other) {
+  return unnamed.volume == 0 && !isNoFileId(unnamed.fileLow, unnamed.fileHigh) &&
+         unnamed.fileLow == other.fileLow && unnamed.fileHigh == other.fileHigh;
+}
+
 } // namespace tagshift::runtime

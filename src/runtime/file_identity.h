@@ -33,4 +33,11 @@ FileIdentity identityOfFileId(std::uint64_t volumeSerial, std::uint64_t fileIdLo
 // Whether the two are known to be one file.
 bool isSameFile(const FileIdentity &a, const FileIdentity &b);
 
+// Whether `unnamed`, a Windows file whose volume has no serial number but
+// whose ID is known, has the ID of `other`. wine reports no serial number
+// for a handle that it made from a Linux descriptor, such as the standard
+// output that a POSIX shell redirects; the two may then be one file, which
+// what both handles show of it (its size and times) must settle.
+bool hasFileIdOf(const FileIdentity &unnamed, const FileIdentity &other);
+
 } // namespace tagshift::runtime

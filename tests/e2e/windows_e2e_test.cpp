@@ -298,6 +298,58 @@ TEST(WindowsSharingForAMoment, ADestinationHeldForAMomentIsWaitedFor) {
   EXPECT_TRUE(sameBytes(kSourceConverted, readFile(board.path() / "WELCOME.CVT")));
 }
 
+// ---- Standard output that a POSIX shell around wine redirects into the
+// source or the destination: wine hands the program the shell's
+// descriptor, which holds no share mode that an open could meet, so the
+// file's identity alone tells it, and it is refused as on Linux. (cmd's
+// redirections are OutputIntoSource and OutputIntoDestination.)
+
+struct ShellRedirectionCase {
+  const char *rule;
+  const char *redirectedInto;
+  bool append; // >> rather than >
+  std::string_view failedOpen;
+};
+
+const ShellRedirectionCase kShellRedirections[] = {
+    {"IntoTheSourceEmptied", "WELCOME.ANS", false, kOpenSource},
+    {"IntoTheSourceAppendedTo", "WELCOME.ANS", true, kOpenSource},
+    {"IntoTheDestinationEmptied", "WELCOME.CVT", false, kOpenDestination},
+    {"IntoTheDestinationAppendedTo", "WELCOME.CVT", true, kOpenDestination},
+};
+
+class WindowsOutputFromAPosixShell : public ::testing::TestWithParam<ShellRedirectionCase>,
+                                     public ProgramTest {};
+
+TEST_P(WindowsOutputFromAPosixShell, IsRefusedAsOnLinux) {
+  const ShellRedirectionCase &testCase = GetParam();
+  if (skippedOnLinux()) {
+    GTEST_SKIP() << kWindowsOnly;
+  }
+  put("WELCOME.ANS", kSource);
+  put("WELCOME.CVT", kOldDestination);
+  const bool intoTheSource = std::string_view(testCase.redirectedInto) == "WELCOME.ANS";
+  const std::string before = contents(testCase.redirectedInto);
+  const Invocation invocation = invocationOf({"LF", "WELCOME"});
+  RunOptions options;
+  options.workingDirectory = directory();
+  options.environment = invocation.environment;
+  options.standardOutput = OutputChannel::File;
+  options.outputFile = file(testCase.redirectedInto);
+  options.appendToOutputFile = testCase.append;
+  const ProgramRun run = runProgram(invocation.words, options);
+  EXPECT_TRUE(endedWith(run, kRunTimeError));
+  const std::string kept = testCase.append ? before : "";
+  EXPECT_TRUE(sameBytes(kept + screen::failedOpening("WELCOME.ANS", "WELCOME.CVT",
+                                                     {kPathFileAccess, testCase.failedOpen}),
+                        contents(testCase.redirectedInto)));
+  EXPECT_TRUE(sameBytes(intoTheSource ? kOldDestination : kSource,
+                        contents(intoTheSource ? "WELCOME.CVT" : "WELCOME.ANS")));
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e, WindowsOutputFromAPosixShell, ::testing::ValuesIn(kShellRedirections),
+                         [](const auto &info) { return std::string(info.param.rule); });
+
 // ---- Drive letters: every letter is a real drive with a current
 // directory of its own.
 

@@ -71,6 +71,29 @@ TEST(FileIdentity, AnUnknownIdentityIsNoOtherFileEither) {
   EXPECT_FALSE(isSameFile(FileIdentity{}, FileIdentity{}));
 }
 
+// wine's handle for a Linux descriptor names no volume; its ID alone can
+// only point to a file, never stand for one with a serial number.
+TEST(FileIdentity, AFileOfAnUnnamedVolumeHasTheIdOfAnotherOnlyWhenItsIdIsReal) {
+  struct Case {
+    const char *what;
+    WindowsFile unnamed;
+    WindowsFile other;
+    bool sameId;
+  } const cases[] = {
+      {"the inode that wine reports as the ID", {0, 0xa72092, 0}, {0x5a000000, 0xa72092, 0}, true},
+      {"another inode", {0, 0xa72092, 0}, {0x5a000000, 0xa72093, 0}, false},
+      {"IDs that differ in the high half", {0, 0x41, 3}, {0x7788, 0x41, 4}, false},
+      {"no ID", {0, 0, 0}, {0x5a000000, 0, 0}, false},
+      {"an ID not established", {0, kAllOnes, kAllOnes}, {0x5a000000, kAllOnes, kAllOnes}, false},
+      // With a serial number the identity itself is the answer.
+      {"a named volume", {0x5a000000, 0xa72092, 0}, {0x5a000000, 0xa72092, 0}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(hasFileIdOf(identityOf(c.unnamed), identityOf(c.other)), c.sameId);
+  }
+}
+
 TEST(FileIdentity, PosixFilesAreTheSameByDeviceAndInode) {
   EXPECT_TRUE(isSameFile(identityOfInode(2049, 131), identityOfInode(2049, 131)));
   EXPECT_FALSE(isSameFile(identityOfInode(2049, 131), identityOfInode(2049, 132)));

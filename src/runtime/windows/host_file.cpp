@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <windows.h>
 
@@ -70,18 +71,50 @@ FileIdentity identityOf(HANDLE handle) {
   return identityOfFileId(information.VolumeSerialNumber, low, high);
 }
 
+// What any handle on a file shows of it besides its ID.
+struct FileState {
+  LONGLONG size = 0;
+  LONGLONG lastWrite = 0;
+  LONGLONG change = 0;
+  DWORD links = 0;
+
+  bool operator==(const FileState &) const = default;
+};
+
+// Unset when the file system cannot tell.
+std::optional<FileState> stateOf(HANDLE handle) {
+  FILE_BASIC_INFO times{};
+  FILE_STANDARD_INFO standard{};
+  if (GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times) == 0 ||
+      GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) == 0) {
+    return std::nullopt;
+  }
+  return FileState{standard.EndOfFile.QuadPart, times.LastWriteTime.QuadPart,
+                   times.ChangeTime.QuadPart, standard.NumberOfLinks};
+}
+
 // Standard output redirected into the source or the destination would take
 // the screen's texts into the converted lines. A redirection that cmd
 // opens holds the file like any other program and meets the share modes
 // first (70); one that a POSIX shell under wine hands over holds no share
-// mode at all, and only its identity tells it. Unknown where the handle is
-// none, a console or a file of unknown identity.
-bool isStandardOutput(const FileIdentity &identity) {
+// mode at all, and only the file's identity tells it. wine names no volume
+// for such a handle: its file ID, with the size and times that both
+// handles show, stands in for the identity then. Not the same where the
+// handle is none, a console or a file of unknown identity.
+bool isStandardOutput(HANDLE file, const FileIdentity &identity) {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (output == nullptr || output == INVALID_HANDLE_VALUE) {
     return false;
   }
-  return isSameFile(identityOf(output), identity);
+  const FileIdentity outputIdentity = identityOf(output);
+  if (isSameFile(outputIdentity, identity)) {
+    return true;
+  }
+  if (!hasFileIdOf(outputIdentity, identity)) {
+    return false;
+  }
+  const std::optional<FileState> outputState = stateOf(output);
+  return outputState.has_value() && outputState == stateOf(file);
 }
 
 bool isDirectory(const BY_HANDLE_FILE_INFORMATION &information) {
@@ -177,7 +210,7 @@ HostFile openSourceFile(std::string_view dosName, FileIdentity &identity) {
     raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenSource);
   }
   identity = identityOf(handle);
-  if (isStandardOutput(identity)) {
+  if (isStandardOutput(handle, identity)) {
     raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenSource);
   }
   return file;
@@ -191,7 +224,7 @@ HostFile openDestinationFile(std::string_view dosName, FileIdentity source) {
     raiseLastError(FileOperation::OpenDestination, ErrorSite::OpenDestination);
   }
   HostFile file(reinterpret_cast<HostFile::Native>(handle));
-  if (isStandardOutput(identityOf(handle))) {
+  if (isStandardOutput(handle, identityOf(handle))) {
     raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenDestination);
   }
   // Held alone now: emptied.

@@ -256,5 +256,65 @@ TEST_F(WindowsFiles, AReadInsideAnotherProgramsLockIsRefused) {
   EXPECT_EQ(errorOf([&] { readFileBlock(source, block, sizeof block); }), 70);
 }
 
+// A file that another program cuts or extends while it is read. The
+// source's share mode keeps Windows programs from writing it, not a Linux
+// program under wine or another machine on a share: a reader's handle that
+// lets others write stands in for them.
+class ChangingFile : public test::InTemporaryDirectory {
+protected:
+  void SetUp() override {
+    InTemporaryDirectory::SetUp();
+    writeFile(in(L"GROWING.ANS"), std::string(2048, 'x'));
+    const DWORD everyone = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    reader_ = HostFile(reinterpret_cast<HostFile::Native>(
+        CreateFileW(test::verbatim(in(L"GROWING.ANS")).c_str(), GENERIC_READ, everyone, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    ASSERT_TRUE(reader_.isOpen());
+    char block[1024];
+    ASSERT_EQ(readFileBlock(reader_, block, sizeof block), sizeof block);
+  }
+
+  // Through another handle: cuts the file or extends it to `size` bytes,
+  // then writes `added` after them.
+  void changeEnd(LONGLONG size, std::string_view added = {}) {
+    const OtherHandle writer(in(L"GROWING.ANS"), GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_TRUE(writer.isOpen());
+    LARGE_INTEGER end{};
+    end.QuadPart = size;
+    ASSERT_NE(SetFilePointerEx(writer.get(), end, nullptr, FILE_BEGIN), 0);
+    ASSERT_NE(SetEndOfFile(writer.get()), 0);
+    DWORD written = 0;
+    ASSERT_NE(
+        WriteFile(writer.get(), added.data(), static_cast<DWORD>(added.size()), &written, nullptr),
+        0);
+  }
+
+  HostFile reader_;
+};
+
+TEST_F(ChangingFile, CutBelowWhatWasReadIsAFailedRead) {
+  changeEnd(512);
+  char block[1024];
+  try {
+    readFileBlock(reader_, block, sizeof block);
+    ADD_FAILURE() << "the read found the end of the text";
+  } catch (const RunTimeError &error) {
+    EXPECT_EQ(error.number(), ErrorNumber::DeviceIoError);
+    EXPECT_EQ(error.site(), ErrorSite::ReadSource);
+  }
+}
+
+TEST_F(ChangingFile, CutToWhatWasReadEndsItsText) {
+  changeEnd(1024);
+  char block[1024];
+  EXPECT_EQ(readFileBlock(reader_, block, sizeof block), 0U);
+}
+
+TEST_F(ChangingFile, GrownIsReadToItsNewEnd) {
+  changeEnd(2048, "added\r\n");
+  EXPECT_EQ(readAll(reader_), std::string(1024, 'x') + "added\r\n");
+}
+
 } // namespace
 } // namespace tagshift::runtime
