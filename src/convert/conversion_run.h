@@ -16,8 +16,12 @@ namespace tagshift::convert {
 // that must show beside the failure that stopped the run.
 class FailedCloseAfterStop : public std::exception {
 public:
+  // clang-tidy 14 takes the members' initialisers for exceptions made and
+  // never thrown.
+  // NOLINTBEGIN(bugprone-throw-keyword-missing)
   FailedCloseAfterStop(std::exception_ptr stop, const runtime::RunTimeError &closeFailure)
       : stop_(std::move(stop)), closeFailure_(closeFailure) {}
+  // NOLINTEND(bugprone-throw-keyword-missing)
 
   // What stopped the run: a TranslationError, a RunTimeError or
   // std::bad_alloc.

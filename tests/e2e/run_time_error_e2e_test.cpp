@@ -465,8 +465,8 @@ TEST_P(OutputIntoSource, IsRefusedBeforeTheDestinationIsMade) {
   EXPECT_TRUE(endedWith(run, kRunTimeError));
   const std::string_view refusal = programUnderTest().windows ? kPermissionDenied : kPathFileAccess;
   EXPECT_TRUE(
-      sameBytes(std::string(testCase.kept) + screen::failedOpening("WELCOME.ANS", "WELCOME.CVT",
-                                                                   {refusal, kOpenSource}),
+      sameBytes(std::string(testCase.kept) +
+                    screen::failedOpening("WELCOME.ANS", "WELCOME.CVT", {refusal, kOpenSource}),
                 contents("WELCOME.ANS")));
   EXPECT_EQ(entries(), std::vector<std::string>{"WELCOME.ANS"});
 }
@@ -517,9 +517,9 @@ TEST_P(FailedCloseAfterAStop, IsReportedUnderTheFirstFailure) {
   options.fileSizeLimit = converted.size() - kShortByAtTheClose;
   const ProgramRun run = runTheProgram({"LF", "WELCOME"}, options);
   EXPECT_TRUE(endedWith(run, kRunTimeError));
-  EXPECT_TRUE(sameBytes(testCase.stop() +
-                            screen::runTimeErrorReport({kDiskFull, kWriteDestination}),
-                        run.standardOutput));
+  EXPECT_TRUE(
+      sameBytes(testCase.stop() + screen::runTimeErrorReport({kDiskFull, kWriteDestination}),
+                run.standardOutput));
   EXPECT_TRUE(sameBytes(converted.substr(0, converted.size() - kShortByAtTheClose),
                         contents("WELCOME.CVT")));
 }
@@ -796,8 +796,8 @@ TEST_F(ChangingSource, GrownIsReadToItsNewEnd) {
   const std::string destination = pipe_->drain();
   const ProgramRun run = program_->wait();
   EXPECT_TRUE(endedWith(run, kDone));
-  EXPECT_TRUE(sameBytes(repeated(kSourceConverted, kChangingSourceLines + kAddedLines),
-                        destination));
+  EXPECT_TRUE(
+      sameBytes(repeated(kSourceConverted, kChangingSourceLines + kAddedLines), destination));
 }
 
 // ---- The longest lines that still pass.

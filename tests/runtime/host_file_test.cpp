@@ -17,13 +17,16 @@ TEST(EndOfFile, BelowWhatWasReadIsAFailedRead) {
     std::uint64_t size;
     std::uint64_t readPosition;
     int number;
-  } const cases[] = {
-      {"read to the end", 1024, 1024, 0},
-      {"grown since", 4096, 1024, 0},
-      {"cut one byte below", 1023, 1024, 57},
-      {"cut to nothing", 0, 512, 57},
-      {"empty and unread", 0, 0, 0},
   };
+  // clang-format off
+  const Case cases[] = {
+      {"read to the end",    1024, 1024, 0},
+      {"grown since",        4096, 1024, 0},
+      {"cut one byte below", 1023, 1024, 57},
+      {"cut to nothing",     0,    512,  57},
+      {"empty and unread",   0,    0,    0},
+  };
+  // clang-format on
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(test::errorOf([&] { refuseEndOfCutFile(c.size, c.readPosition); }), c.number);
