@@ -224,6 +224,8 @@ HostFile openDestinationFile(std::string_view dosName, FileIdentity source) {
     raiseLastError(FileOperation::OpenDestination, ErrorSite::OpenDestination);
   }
   HostFile file(reinterpret_cast<HostFile::Native>(handle));
+  // Looked at once the file is held: a redirection that cmd opened has
+  // been met by the open as another holder.
   if (isStandardOutput(handle, identityOf(handle))) {
     raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenDestination);
   }
