@@ -84,8 +84,7 @@ std::optional<std::filesystem::path> programOnPath(std::string_view name) {
   std::string_view folders = path == nullptr ? "" : path;
   while (!folders.empty()) {
     const std::size_t colon = std::min(folders.find(':'), folders.size());
-    const std::filesystem::path candidate =
-        std::filesystem::path(folders.substr(0, colon)) / name;
+    const std::filesystem::path candidate = std::filesystem::path(folders.substr(0, colon)) / name;
     if (access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
@@ -170,11 +169,13 @@ protected:
     if (!atTheEnd) {
       return "less never showed the end of the texts";
     }
+    // By then the program has ended, and less reads the keyboard key by key.
     std::string faults;
-    run.type("q");
-    if (!run.waitUntil([&run](const TerminalModel &) { return !run.isRunning(); }, 2s)) {
-      faults += " less read the keyboard by lines, and took q only with Enter;";
-      run.type("\r");
+    if ((run.mode().c_lflag & ICANON) != 0) {
+      faults += " less was left reading the keyboard by lines;";
+      run.type("q\r");
+    } else {
+      run.type("q");
     }
     const Ending ending = run.waitForEnd();
     if (!ending.exited || ending.exitStatus != 0) {
@@ -205,9 +206,12 @@ TEST_P(PagedOutput, LeavesTheTerminalsModesToThePager) {
   std::string firstFault;
   for (int attempt = 1; attempt <= kTries; ++attempt) {
     const std::string faults = pageOnce(*less, (attempt % 5) * 20ms);
-    if (!faults.empty()) {
-      ++faulty;
-      firstFault = firstFault.empty() ? "try " + std::to_string(attempt) + ":" + faults : firstFault;
+    if (faults.empty()) {
+      continue;
+    }
+    ++faulty;
+    if (firstFault.empty()) {
+      firstFault = "try " + std::to_string(attempt) + ":" + faults;
     }
   }
   EXPECT_EQ(faulty, 0) << "of " << kTries << " tries; " << firstFault;

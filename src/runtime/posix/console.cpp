@@ -310,8 +310,7 @@ void pauseBriefly() {
 // Where SIGTTOU is ignored or held nothing stops it, and where its process
 // group is orphaned nothing brings it to the foreground: the read fails.
 bool stopForTheTerminal() {
-  return !inForeground(kStandardInput) && setKeyWait(gHold.keyWait) &&
-         inForeground(kStandardInput);
+  return !inForeground(kStandardInput) && setKeyWait(gHold.keyWait) && inForeground(kStandardInput);
 }
 
 ssize_t readKeyByte(char &byte) {
