@@ -39,9 +39,11 @@ public:
   // console), if there is one, but colours do not: they would colour what
   // another program writes there. The cursor is hidden and the bottom
   // row kept out of scrolling until the console goes.
-  // On POSIX, in the terminal's foreground the terminal also stops echoing
-  // keys (they wait for the shell), and Ctrl-C or Ctrl-\ typed meanwhile no
-  // longer make it throw away output it has not shown yet. TERM and
+  // On POSIX, with the texts on the terminal and in its foreground, the
+  // terminal also stops echoing keys (they wait for the shell), and Ctrl-C
+  // or Ctrl-\ typed meanwhile no longer make it throw away output it has
+  // not shown yet; with the texts elsewhere its modes are left as they are,
+  // for whichever program reads them there (a pager). TERM and
   // NO_COLOR say which control sequences the terminal gets: none for a
   // dumb terminal, none for colours under NO_COLOR.
   Console();
@@ -68,6 +70,8 @@ public:
   bool canWaitForKey() const;
   // Pauses briefly, discards keys typed ahead (those of the pause too) and
   // waits for one key press (with its whole escape sequence), without echo.
+  // On POSIX it returns at once when no key can ever come: the terminal has
+  // hung up, or the program's process group is orphaned.
   void waitForKey();
 
 private:

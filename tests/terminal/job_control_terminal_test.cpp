@@ -346,5 +346,19 @@ TEST_F(KeyWaitAsAJob, BackgroundJobStopsForTheKeyAndTakesItInTheForeground) {
   takeTheKeyInTheForeground(run);
 }
 
+// Started as by "(tagshift LF WELCOME </dev/tty &)", the program waits in
+// an orphaned process group: no shell can bring it to the foreground, and
+// the system discards a stop for it, so no key can ever come. The wait
+// ends at once, as after a key, rather than reading again for ever.
+TEST_F(KeyWaitAsAJob, InAnOrphanedProcessGroupEndsAsAfterAKey) {
+  PtyOptions options;
+  options.orphaned = true;
+  PtyRun &run = start({"LF", "WELCOME"}, options);
+  const Ending ending = run.waitForEnd(5s);
+  EXPECT_TRUE(ending.exited && ending.exitStatus == 3) << ending;
+  EXPECT_TRUE(shows(run.screen(), reportScreen()));
+  EXPECT_TRUE(leftUsable(run));
+}
+
 } // namespace
 } // namespace tagshift::terminal

@@ -47,6 +47,7 @@ struct ChildPlan {
   int output = -1;
   bool jobControl = false;
   bool background = false;
+  bool orphaned = false;
   int shellCommands = -1; // read end, at kShellCommandsFd in the child
   int shellEvents = -1;   // write end, at kShellEventsFd in the child
 };
@@ -180,6 +181,42 @@ bool obeyCommands(pid_t job) {
   }
 }
 
+// The session leader's part for a program in an orphaned process group:
+// the leader's own, which holds no other process and whose leader's parent
+// is outside the session. A child in a group of its own takes the
+// foreground and keeps it until the session ends.
+[[noreturn]] void runOrphaned(const ChildPlan &plan, const ChildSetup &setup) {
+  const pid_t holder = fork();
+  if (holder < 0) {
+    setup.fail("forking the foreground's holder");
+  }
+  if (holder == 0) {
+    setup.leaveToGrandchild();
+    setpgid(0, 0);
+    for (;;) {
+      pause();
+    }
+  }
+  setpgid(holder, holder);
+  if (tcsetpgrp(STDERR_FILENO, holder) != 0) {
+    setup.fail("giving the foreground to its holder");
+  }
+  const pid_t program = fork();
+  if (program < 0) {
+    setup.fail("forking the program");
+  }
+  if (program == 0) {
+    execve(plan.command.binary(), plan.command.argv(), plan.environment.data());
+    setup.fail("exec of the program");
+  }
+  setup.leaveToGrandchild();
+  int waitStatus = 0;
+  while (waitpid(program, &waitStatus, 0) < 0 && errno == EINTR) {
+  }
+  kill(holder, SIGKILL);
+  endAsTheJobDid(waitStatus);
+}
+
 [[noreturn]] void runChild(const ChildPlan &plan, const ChildSetup &setup) {
   // A session of its own with the pseudo-terminal as its controlling
   // terminal, in the foreground: Ctrl-C typed there reaches the program.
@@ -208,6 +245,9 @@ bool obeyCommands(pid_t job) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   if (plan.jobControl) {
     runJobShell(plan, setup);
+  }
+  if (plan.orphaned) {
+    runOrphaned(plan, setup);
   }
   execve(plan.command.binary(), plan.command.argv(), plan.environment.data());
   setup.fail("exec");
@@ -267,6 +307,9 @@ PtyRun::PtyRun(const std::filesystem::path &binary, const std::vector<std::strin
   }
   screen_.feed(previousScreen);
   typeAhead(options.typedAhead);
+  if (options.outputHeld) {
+    type("\x13"); // taken by the terminal, never echoed
+  }
   screen_.forgetHistory();
   received_.clear();
 
@@ -288,6 +331,7 @@ PtyRun::PtyRun(const std::filesystem::path &binary, const std::vector<std::strin
   plan.input = options.inputFromNull ? nullInput_ : slave_;
   plan.output = options.redirectStandardOutput ? outputFile_->fd() : slave_;
   plan.background = options.background;
+  plan.orphaned = options.orphaned;
   plan.jobControl = options.jobControl || options.background;
   int commands[2] = {-1, -1};
   int events[2] = {-1, -1};

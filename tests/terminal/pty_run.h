@@ -35,6 +35,10 @@ struct PtyOptions {
   bool inputFromNull = false;
   // Keys typed into the terminal before the program starts.
   std::string typedAhead;
+  // The terminal's output held before the program starts, by Ctrl-S, as a
+  // slow line holds it: a write to the terminal waits until Ctrl-Q is
+  // typed.
+  bool outputHeld = false;
   // Started as a job of an interactive shell: in a process group of its
   // own, which the session leader, standing in for the shell, puts in the
   // terminal's foreground and takes it out again, as fg, bg and Ctrl-Z do.
@@ -42,6 +46,14 @@ struct PtyOptions {
   // Started as a background job (as by "tagshift LF NAME &"): a job whose
   // shell keeps the foreground. Implies jobControl.
   bool background = false;
+  // Started as by "(tagshift LF NAME </dev/tty &)": in the background, in a
+  // process group that is orphaned, one in which no member's parent is in
+  // another group of the terminal's session, so that no shell can bring it
+  // to the foreground or continue it after a stop. The group is the
+  // session leader's, whose parent is the test; the leader waits for the
+  // program and ends as it did, while a process of another group holds
+  // the foreground, as the shell does. Not with jobControl.
+  bool orphaned = false;
   // TERM as a terminal window sets it; nullopt leaves it unset.
   std::optional<std::string> term = "xterm";
   // NO_COLOR; nullopt leaves it unset.

@@ -266,6 +266,13 @@ PtyRun &TerminalTest::start(const std::vector<std::string> &arguments, PtyOption
   return *run_;
 }
 
+PtyRun &TerminalTest::startInShell(const std::string &commandLine, PtyOptions options) {
+  options.workingDirectory = directory_.path();
+  run_ = std::make_unique<PtyRun>("/bin/sh", std::vector<std::string>{"-c", commandLine}, options,
+                                  busyScreen(options.size));
+  return *run_;
+}
+
 void TerminalTest::put(std::string_view name, std::string_view bytes) const {
   e2e::writeFile(file(name), bytes);
 }

@@ -116,6 +116,9 @@ private:
 class TerminalTest : public ::testing::Test {
 protected:
   PtyRun &start(const std::vector<std::string> &arguments, PtyOptions options = {});
+  // Runs a command line in sh, as a shell without job control runs it:
+  // every program of a pipeline in the foreground.
+  PtyRun &startInShell(const std::string &commandLine, PtyOptions options = {});
 
   std::filesystem::path file(std::string_view name) const { return directory_.path() / name; }
   void put(std::string_view name, std::string_view bytes) const;

@@ -154,11 +154,18 @@ termios keyWaitMode(termios mode, sig_atomic_t keyWait) noexcept {
 }
 
 // Only in the foreground: changing the modes from the background would
-// stop the program, and they belong to the foreground job.
+// stop the program, and they belong to the foreground job. Only with the
+// texts on the terminal, too: otherwise the program never reads the
+// keyboard, and another program of the job may be using the terminal
+// meanwhile (a pager reading the texts from a pipe), which takes the modes
+// as it finds them and puts them back when it ends; changed under it and
+// put back at the end, they would leave it, and the shell after it, with
+// the wrong ones.
 void takeModes() noexcept {
   const int fd = gHold.controlFd;
   termios found{};
-  if (fd < 0 || gHold.modesTaken != 0 || !inForeground(fd) || tcgetattr(fd, &found) != 0) {
+  if (fd < 0 || gHold.textIsTerminal == 0 || gHold.modesTaken != 0 || !inForeground(fd) ||
+      tcgetattr(fd, &found) != 0) {
     return;
   }
   gHold.foundMode = found;
@@ -248,17 +255,23 @@ void giveBackTerminal() noexcept {
   giveBackScreen();
 }
 
-// The ending signals are not held here: a stop in the background must not
-// keep them from ending the program.
-void setKeyWait(sig_atomic_t keyWait) {
+// In the background the change stops the program (SIGTTOU) until it is in
+// the foreground again, where the key can be typed, and is made then. False
+// when no key can ever come: the terminal refuses the change (EIO) once it
+// has hung up, and from a process group that is orphaned, as one started
+// by "(tagshift LF NAME &)" is, which no shell can bring to the foreground;
+// the system would discard a stop for it. The ending signals are not held
+// here: a stop in the background must not keep them from ending the
+// program.
+bool setKeyWait(sig_atomic_t keyWait) {
   const HeldSignals held(screenSignals());
   gHold.keyWait = keyWait;
   const termios raw = keyWaitMode(gHold.keyboardMode, keyWait);
-  // In the background this stops the program (SIGTTOU) until it is in the
-  // foreground again, where the key can be typed.
   if (tcsetattr(kStandardInput, TCSANOW, &raw) == 0) {
     gHold.keyboardRaw = 1;
+    return true;
   }
+  return errno != EIO;
 }
 
 void endKeyWait() {
@@ -292,17 +305,12 @@ void pauseBriefly() {
 }
 
 // A read of the terminal from the background fails rather than stopping
-// the program, since the session holds SIGTTIN; it stops as for changing
-// the terminal's modes instead, and reads again once it goes on. Where
-// SIGTTOU is ignored nothing would stop it, and the read fails.
+// the program, since the session holds SIGTTIN; setting the key wait's mode
+// again stops it instead, and it reads again once it is in the foreground.
+// Where SIGTTOU is ignored or held nothing stops it, and where its process
+// group is orphaned nothing brings it to the foreground: the read fails.
 bool stopForTheTerminal() {
-  struct sigaction current {};
-  if (inForeground(kStandardInput) || sigaction(SIGTTOU, nullptr, &current) != 0 ||
-      current.sa_handler == SIG_IGN) {
-    return false;
-  }
-  raise(SIGTTOU);
-  return true;
+  return !inForeground(kStandardInput) && setKeyWait(gHold.keyWait) && inForeground(kStandardInput);
 }
 
 ssize_t readKeyByte(char &byte) {
@@ -316,6 +324,16 @@ ssize_t readKeyByte(char &byte) {
 
 bool startsSequence(char byte) {
   return byte == kEscape || static_cast<unsigned char>(byte) >= 0xC0;
+}
+
+// One key press: its first byte, then the rest of its escape sequence or
+// UTF-8 character, if any.
+void readKey() {
+  char byte = 0;
+  if (readKeyByte(byte) == 1 && startsSequence(byte) && setKeyWait(kReadingSequence)) {
+    while (readKeyByte(byte) == 1) {
+    }
+  }
 }
 
 void sendControl(std::string_view bytes) {
@@ -416,15 +434,11 @@ void Console::waitForKey() {
   }
   // Echo is off already in the foreground, so keys typed during the pause
   // do not show behind the prompt; they are discarded with the others
-  // after it.
-  setKeyWait(kWaitingForKey);
-  pauseBriefly();
-  tcflush(kStandardInput, TCIFLUSH);
-  char byte = 0;
-  if (readKeyByte(byte) == 1 && startsSequence(byte)) {
-    setKeyWait(kReadingSequence);
-    while (readKeyByte(byte) == 1) {
-    }
+  // after it. A wait that no key can end ends at once, as after a key.
+  if (setKeyWait(kWaitingForKey)) {
+    pauseBriefly();
+    tcflush(kStandardInput, TCIFLUSH);
+    readKey();
   }
   endKeyWait();
 }
