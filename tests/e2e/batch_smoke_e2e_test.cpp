@@ -71,10 +71,9 @@ TEST_F(BatchSmoke, AnOutputNameThatIsAFolderFailsThatFileAlone) {
   fs::create_directories(file("converted/A.ANS"));
   const ProgramRun run = batch({});
   EXPECT_TRUE(endedWith(run, 1));
-  EXPECT_EQ(run.standardOutput,
-            "failed: A.ANS: replacing converted/A.ANS: Is a directory\n"
-            "converted: B.ANS\n"
-            "1 converted, 1 failed\n");
+  EXPECT_EQ(run.standardOutput, "failed: A.ANS: replacing converted/A.ANS: Is a directory\n"
+                                "converted: B.ANS\n"
+                                "1 converted, 1 failed\n");
   EXPECT_TRUE(fs::is_directory(file("converted/A.ANS")));
   EXPECT_EQ(temporaries(), std::vector<std::string>{});
 }
@@ -86,10 +85,9 @@ TEST_F(BatchSmoke, AnOutputPastTheFileSizeLimitIsReportedAndRemoved) {
   limited.fileSizeLimit = 16384;
   const ProgramRun run = batch({}, limited);
   EXPECT_TRUE(endedWith(run, 1));
-  EXPECT_EQ(run.standardOutput,
-            "failed: BIG.ANS: writing converted/BIG.ANS: File too large\n"
-            "converted: SMALL.ANS\n"
-            "1 converted, 1 failed\n");
+  EXPECT_EQ(run.standardOutput, "failed: BIG.ANS: writing converted/BIG.ANS: File too large\n"
+                                "converted: SMALL.ANS\n"
+                                "1 converted, 1 failed\n");
   EXPECT_EQ(entriesOf(file("converted")), std::vector<std::string>{"SMALL.ANS"});
 }
 
@@ -141,8 +139,10 @@ TEST_F(BatchSmoke, FoldersThatCannotBeReadOrMadeFailTheirFiles) {
   fs::create_directories(file("shut"));
   put("shut/B.ANS", kGood);
   put("shut/C.ANS", kGood);
-  fs::permissions(file("locked"), fs::perms::owner_all | fs::perms::others_write | fs::perms::others_exec);
-  fs::permissions(file("shut"), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(file("locked"),
+                  fs::perms::owner_all | fs::perms::others_write | fs::perms::others_exec);
+  fs::permissions(file("shut"),
+                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   // The unprivileged user must reach the folders for the permissions to be
   // theirs that stop it.
   fs::permissions(directory(), fs::perms::all);
