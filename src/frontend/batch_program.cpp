@@ -370,10 +370,13 @@ FileResult BatchRun::convertOpened(const SourceJob &job, runtime::InputTextFile 
     }
     return stopOf(error, job, facts);
   }
+  // Everything that can still fail is done before the output takes its
+  // name, so that a file reported failed never leaves one.
+  std::vector<std::string> warnings = warningsOf(facts, source);
+  source.close();
   temporary.replace(target);
   outputs_.emplace(key, runtime::displayNameOf(job.source));
-  return {
-      FileOutcome::Converted, runtime::displayNameOf(job.source), {}, warningsOf(facts, source), 1};
+  return {FileOutcome::Converted, runtime::displayNameOf(job.source), {}, std::move(warnings), 1};
 }
 
 FileResult BatchRun::convertOne(const SourceJob &job) {

@@ -96,9 +96,7 @@ void LineReader::readLine(std::string &line) {
     }
     const char *run = buffer_.data() + position_;
     const char *stop = findSpecial(run, buffer_.data() + length_);
-    if (lineFeedEnds_) {
-      stop = firstLineFeed(run, stop);
-    }
+    stop = lineFeedEnds_ ? firstLineFeed(run, stop) : stop;
     if (stop != run) {
       appendToLine(line, run, static_cast<std::size_t>(stop - run));
       afterLineFeed = stop[-1] == kLineFeed;
