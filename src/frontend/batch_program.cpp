@@ -360,10 +360,11 @@ FileResult BatchRun::convertOpened(const SourceJob &job, runtime::InputTextFile 
     destination.flushToDisk();
     destination.close();
   } catch (const convert::TranslationError &error) {
-    const convert::MissingCode code{
-        {facts.lines, error.offset() + 1}, error.codeByte(), error.hasSelector(), error.selector()};
-    return {
-        FileOutcome::Stopped, runtime::displayNameOf(job.source), missingCodeReason(code), {}, 1};
+    return {FileOutcome::Stopped,
+            runtime::displayNameOf(job.source),
+            missingCodeReason(convert::missingCodeOf(error, facts.lines)),
+            {},
+            1};
   } catch (const RunTimeError &error) {
     if (!isStopOfText(error)) {
       throw;
@@ -408,8 +409,7 @@ std::optional<std::string> stopInLine(const std::string &line, std::uint64_t num
   try {
     convert::translateLine(line, form, buffer);
   } catch (const convert::TranslationError &error) {
-    return missingCodeReason(
-        {{number, error.offset() + 1}, error.codeByte(), error.hasSelector(), error.selector()});
+    return missingCodeReason(convert::missingCodeOf(error, number));
   } catch (const RunTimeError &) {
     return longResultReason(number);
   }
