@@ -118,6 +118,21 @@ TEST_F(BatchSmoke, AnOutputFolderThatIsTheSourceFolderIsRefusedBeforeAnythingIsW
   }
 }
 
+TEST_F(BatchSmoke, TwoSourcesOfOneOutputNameLeaveTheFirstOutput) {
+  fs::create_directory(file("a"));
+  fs::create_directory(file("b"));
+  put("a/X.ANS", kGood);
+  put("b/X.ANS", "other\r\n");
+  const ProgramRun run = batch({"-o", "out", "a/X.ANS", "b/X.ANS", "a/X.ANS"});
+  EXPECT_TRUE(endedWith(run, 1));
+  EXPECT_EQ(run.standardOutput, "converted: a/X.ANS\n"
+                                "failed: b/X.ANS: out/X.ANS is the output of a/X.ANS already\n"
+                                "failed: a/X.ANS: out/X.ANS is the output of a/X.ANS already\n"
+                                "1 converted, 2 failed\n");
+  EXPECT_EQ(readFile(file("out/X.ANS")), kGoodConverted);
+  EXPECT_EQ(entriesOf(file("out")), std::vector<std::string>{"X.ANS"});
+}
+
 TEST_F(BatchSmoke, AFifoIsSkippedWithoutBeingOpened) {
   put("A.ANS", kGood);
   ASSERT_EQ(mkfifo(file("PIPE.ANS").c_str(), 0600), 0);
