@@ -58,7 +58,6 @@ bool LineReader::atEnd() {
 }
 
 void LineReader::endAtCtrlZ() {
-  lastLineEnd_ = LineEnd::EndOfText;
   textEnded_ = true;
   endedAtCtrlZ_ = true;
   ctrlZOffset_ = blockOffset_ + position_;
@@ -108,13 +107,14 @@ void LineReader::readLine(std::string &line) {
     const char byte = *stop;
     if (byte == kEndOfText) {
       endAtCtrlZ();
+      lastLineEnd_ = LineEnd::EndOfText;
       return;
     }
     ++position_;
     if (byte == kNul) {
       ++nulBytesDropped_;
       afterLineFeed = false;
-    } else if (byte == kCarriageReturn && afterLineFeed) {
+    } else if (afterLineFeed && byte == kCarriageReturn) {
       // A CR right after an LF is ordinary; any other ends the line.
       appendToLine(line, stop, 1);
       afterLineFeed = false;
