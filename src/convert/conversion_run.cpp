@@ -1,31 +1,14 @@
 #include "convert/conversion_run.h"
 
-#include "convert/translate.h"
-#include "runtime/text.h"
+#include "convert/text_conversion.h"
 #include "runtime/text_file.h"
 
 #include <exception>
-#include <memory>
-#include <string>
 #include <utility>
 
 namespace tagshift::convert {
 
 namespace {
-
-void convertLines(runtime::InputTextFile &source, runtime::OutputTextFile &destination,
-                  MacroForm form) {
-  // Reused for every line, so that converting allocates nothing per line.
-  std::string line;
-  line.reserve(runtime::kMaxTextLength);
-  auto converted = std::make_unique<TranslationBuffer>();
-  bool ended = false;
-  while (!ended) {
-    source.readLine(line);
-    ended = source.atEnd();
-    destination.writeLine(translateLine(line, form, *converted));
-  }
-}
 
 // The run is stopping with `stop`: the destination gets the lines converted
 // before it. A close that fails then loses some of them.
@@ -47,7 +30,7 @@ void runConversion(MacroForm form, std::string_view sourceName, std::string_view
   runtime::OutputTextFile destination(destinationName, source.identity());
   try {
     bothFilesOpen();
-    convertLines(source, destination, form);
+    convertText(source, destination, form);
   } catch (...) {
     closeAfterStop(destination, std::current_exception());
     throw;

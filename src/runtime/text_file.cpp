@@ -2,6 +2,7 @@
 
 #include "runtime/byte_scan.h"
 #include "runtime/host_error.h"
+#include "runtime/host_paths.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text.h"
 
@@ -22,6 +23,13 @@ const char *findSpecial(const char *begin, const char *end) {
   return findFirstOf<kCarriageReturn, kNul, kEndOfText>(begin, end);
 }
 
+// The first LF before `stop`, or `stop`: looked for only where a lone LF
+// ends lines, so that the DOS rules pay one test per run for it.
+const char *firstLineFeed(const char *run, const char *stop) {
+  const void *lineFeed = std::memchr(run, kLineFeed, static_cast<std::size_t>(stop - run));
+  return lineFeed != nullptr ? static_cast<const char *>(lineFeed) : stop;
+}
+
 } // namespace
 
 // ---- LineReader
@@ -30,6 +38,7 @@ bool LineReader::refill() {
   if (physicalEnd_) {
     return false;
   }
+  blockOffset_ += length_;
   position_ = 0;
   length_ = source_.readBlock(buffer_.data(), buffer_.size());
   physicalEnd_ = length_ == 0;
@@ -40,9 +49,18 @@ bool LineReader::atEnd() {
   if (textEnded_) {
     return true;
   }
-  const bool nothingLeft = position_ == length_ && !refill();
-  textEnded_ = nothingLeft || buffer_[position_] == kEndOfText;
+  if (position_ == length_ && !refill()) {
+    textEnded_ = true;
+  } else if (buffer_[position_] == kEndOfText) {
+    endAtCtrlZ();
+  }
   return textEnded_;
+}
+
+void LineReader::endAtCtrlZ() {
+  textEnded_ = true;
+  endedAtCtrlZ_ = true;
+  ctrlZOffset_ = blockOffset_ + position_;
 }
 
 void LineReader::appendToLine(std::string &line, const char *bytes, std::size_t count) {
@@ -53,13 +71,15 @@ void LineReader::appendToLine(std::string &line, const char *bytes, std::size_t 
   line.append(bytes, count);
 }
 
-void LineReader::takeLineFeedAfterReturn() {
+inline LineEnd LineReader::takeLineFeedAfterReturn() {
   if (position_ == length_ && !refill()) {
-    return;
+    return LineEnd::Cr;
   }
-  if (buffer_[position_] == kLineFeed) {
-    ++position_;
+  if (buffer_[position_] != kLineFeed) {
+    return LineEnd::Cr;
   }
+  ++position_;
+  return LineEnd::CrLf;
 }
 
 void LineReader::readLine(std::string &line) {
@@ -70,10 +90,12 @@ void LineReader::readLine(std::string &line) {
   bool afterLineFeed = false;
   for (;;) {
     if (position_ == length_ && !refill()) {
+      lastLineEnd_ = LineEnd::EndOfText;
       return;
     }
     const char *run = buffer_.data() + position_;
     const char *stop = findSpecial(run, buffer_.data() + length_);
+    stop = lineFeedEnds_ ? firstLineFeed(run, stop) : stop;
     if (stop != run) {
       appendToLine(line, run, static_cast<std::size_t>(stop - run));
       afterLineFeed = stop[-1] == kLineFeed;
@@ -84,22 +106,22 @@ void LineReader::readLine(std::string &line) {
     }
     const char byte = *stop;
     if (byte == kEndOfText) {
-      textEnded_ = true;
+      endAtCtrlZ();
+      lastLineEnd_ = LineEnd::EndOfText;
       return;
     }
     ++position_;
     if (byte == kNul) {
+      ++nulBytesDropped_;
       afterLineFeed = false;
-      continue;
-    }
-    // A CR: ordinary right after an LF, else the end of the line.
-    if (afterLineFeed) {
+    } else if (afterLineFeed && byte == kCarriageReturn) {
+      // A CR right after an LF is ordinary; any other ends the line.
       appendToLine(line, stop, 1);
       afterLineFeed = false;
-      continue;
+    } else {
+      lastLineEnd_ = byte == kLineFeed ? LineEnd::Lf : takeLineFeedAfterReturn();
+      return;
     }
-    takeLineFeedAfterReturn();
-    return;
   }
 }
 
@@ -107,6 +129,9 @@ void LineReader::readLine(std::string &line) {
 
 InputTextFile::InputTextFile(std::string_view dosName)
     : file_(openSourceFile(dosName, identity_)) {}
+
+InputTextFile::InputTextFile(HostFile file, FileIdentity identity, LineEnds ends)
+    : identity_(identity), file_(std::move(file)), reader_(*this, ends) {}
 
 std::size_t InputTextFile::readBlock(char *buffer, std::size_t capacity) {
   return readFileBlock(file_, buffer, capacity);
@@ -122,6 +147,8 @@ void InputTextFile::close() {
 
 OutputTextFile::OutputTextFile(std::string_view dosName, FileIdentity source)
     : file_(openDestinationFile(dosName, source)) {}
+
+OutputTextFile::OutputTextFile(HostFile file) : file_(std::move(file)) {}
 
 OutputTextFile::~OutputTextFile() {
   // The last resort: a run that stops closes its destination itself, so
@@ -189,6 +216,11 @@ void OutputTextFile::fail(int hostError) {
     raiseRunTimeError(ErrorNumber::DiskFull, ErrorSite::WriteDestination);
   }
   raiseHostError(FileOperation::Write, hostError, ErrorSite::WriteDestination);
+}
+
+void OutputTextFile::flushToDisk() {
+  writeBuffer();
+  runtime::flushToDisk(file_);
 }
 
 void OutputTextFile::close() {
