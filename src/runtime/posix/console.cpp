@@ -460,4 +460,9 @@ void followResizeFromSignal() noexcept {
   errno = savedErrno;
 }
 
+// A terminal always has the shell that started the program behind it.
+bool waitForKeyBeforeClosing(std::string_view /*prompt*/) {
+  return false;
+}
+
 } // namespace tagshift::runtime::posix
