@@ -7,6 +7,7 @@
 
 int main(int argc, char **argv) {
   const std::span<const char *const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
+  const tagshift::runtime::TemporaryFileSession session;
   const auto status =
       tagshift::frontend::runBatchProgram(tagshift::runtime::hostArguments(arguments));
   // Started from Explorer, the console is the program's own and closes with
