@@ -12,6 +12,8 @@
 #include "runtime/file_identity.h"
 #include "runtime/host_file.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,9 +72,32 @@ void makeFolder(const HostPath &folder);
 // go on reading it, a directory is refused (75).
 HostFile openSourceAt(const HostPath &path, FileIdentity &identity);
 
+// The length of an open file, and a read at a byte offset that leaves the
+// file's own position where it is (for a record at the file's end, read
+// while the text is still being read). A failure raises its run-time error
+// at ReadSource.
+std::uint64_t fileSizeOf(const HostFile &file);
+std::size_t readFileAt(const HostFile &file, std::uint64_t offset, char *buffer,
+                       std::size_t capacity);
+
 // A new file in `folder`, made for this run alone (it did not exist), with
 // the permissions a new file gets; its path is set into `path`.
 HostFile createTemporaryIn(const HostPath &folder, std::string_view namePrefix, HostPath &path);
+
+// The settings of a run that makes temporary files, held from its start to
+// its stop. A signal or console event that ends the program (Ctrl-C, a
+// hangup, a termination, the console window closed) first removes the
+// temporary file made by createTemporaryIn that has not yet been replaced
+// or removed, so that an interrupted run leaves none behind; a report
+// written into a closed pipe fails quietly instead of ending the run.
+class TemporaryFileSession {
+public:
+  TemporaryFileSession();
+  TemporaryFileSession(const TemporaryFileSession &) = delete;
+  TemporaryFileSession &operator=(const TemporaryFileSession &) = delete;
+  // Puts back what it took.
+  ~TemporaryFileSession();
+};
 
 // Hands what has been written to the disk itself, and raises the run-time
 // error of a disk that failed to take it.
