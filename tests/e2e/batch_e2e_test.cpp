@@ -351,6 +351,7 @@ TEST_P(BatchRefusals, AreUsageErrorsBeforeAnythingIsWritten) {
   place("art/A.ANS", kScreen);
   place("art/B.ANS", kOtherScreen);
   place("art/converted/OLD.ANS", kScreenLong);
+  place("HOME.ANS", kScreen);
   if (!programUnderTest().windows) {
     fs::create_directory_symlink("art", file("link"));
   }
@@ -380,10 +381,11 @@ struct EndingCase {
   std::optional<std::string> converted;
 };
 
-// Lines of 32 bytes, each ended by `lineEnd`, `bytes` or a little more.
-std::string linesEndingIn(std::string_view lineEnd, std::size_t bytes) {
+// `count` lines of 32 bytes, each ended by `lineEnd`: 1,000 of them are
+// longer than the longest line when nothing but an LF ends them.
+std::string linesEndingIn(std::string_view lineEnd, std::size_t count) {
   std::string text;
-  while (text.size() < bytes) {
+  for (std::size_t i = 0; i < count; ++i) {
     text += "0123456789abcdef0123456789abcdef";
     text += lineEnd;
   }
@@ -415,15 +417,11 @@ const EndingCase kEndings[] = {
      "line 2 is 32,767 bytes or longer",
      {}},
     {"LineTooLongOfLfLines",
-     linesEndingIn("\n", 33000) + "\r\n",
+     linesEndingIn("\n", 1000) + "\r\n",
      {},
      "line 1 is 32,767 bytes or longer (its lines end in LF alone: try --lf)",
      {}},
-    {"LfLinesConvertWithLf",
-     linesEndingIn("\n", 33000),
-     {"--lf"},
-     "",
-     linesEndingIn("\r\n", 33000)},
+    {"LfLinesConvertWithLf", linesEndingIn("\n", 1000), {"--lf"}, "", linesEndingIn("\r\n", 1000)},
     {"Empty", "", {}, "holds no text (it is empty, or begins with Ctrl-Z)", {}},
     {"BeginsWithCtrlZ",
      "\x1a\x06"

@@ -198,6 +198,7 @@ TEST_P(BatchFileFaults, FailOnlyThatFileAndLeaveNothingHalfWritten) {
   }
   expected[fault.failing] = "failed: " + shownPath({"art", failing}) + ": " + fault.operation +
                             " " + named + ": " + std::strerror(fault.cause);
+  std::sort(expected.begin(), expected.end());
   expected.push_back(countLine(4, 0, 1));
   std::vector<std::string> lines = reportLines(run.standardOutput);
   if (!lines.empty()) {
