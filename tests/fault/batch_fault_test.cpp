@@ -193,6 +193,7 @@ TEST_P(BatchFileFaults, FailOnlyThatFileAndLeaveNothingHalfWritten) {
   const std::string named =
       fault.named == Names::Source ? shownPath({"art", failing}) : shownPath({"out", failing});
   std::vector<std::string> expected;
+  expected.reserve(kNames.size() + 1);
   for (const std::string &name : kNames) {
     expected.push_back("converted: " + shownPath({"art", name}));
   }
