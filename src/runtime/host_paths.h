@@ -89,7 +89,8 @@ HostFile createTemporaryIn(const HostPath &folder, std::string_view namePrefix, 
 // hangup, a termination, the console window closed) first removes the
 // temporary file made by createTemporaryIn that has not yet been replaced
 // or removed, so that an interrupted run leaves none behind; a report
-// written into a closed pipe fails quietly instead of ending the run.
+// written into a closed pipe fails quietly, and an output that meets a
+// file-size limit fails its write, instead of ending the run.
 class TemporaryFileSession {
 public:
   TemporaryFileSession();

@@ -122,7 +122,10 @@ volatile sig_atomic_t gTemporaryPending = 0;
 
 constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 std::array<struct sigaction, kEndingSignals.size()> gEndingActions{};
-struct sigaction gPipeAction {};
+// Ignored for the run, so that they fail the write that meets them: a
+// closed pipe for the report, a file-size limit for an output.
+constexpr std::array<int, 2> kIgnoredSignals = {SIGPIPE, SIGXFSZ};
+std::array<struct sigaction, kIgnoredSignals.size()> gIgnoredActions{};
 
 sigset_t endingSignals() {
   sigset_t set;
@@ -194,14 +197,18 @@ TemporaryFileSession::TemporaryFileSession() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &gPipeAction);
+  for (std::size_t i = 0; i < kIgnoredSignals.size(); ++i) {
+    sigaction(kIgnoredSignals[i], &ignore, &gIgnoredActions[i]);
+  }
 }
 
 TemporaryFileSession::~TemporaryFileSession() {
   for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
     sigaction(kEndingSignals[i], &gEndingActions[i], nullptr);
   }
-  sigaction(SIGPIPE, &gPipeAction, nullptr);
+  for (std::size_t i = 0; i < kIgnoredSignals.size(); ++i) {
+    sigaction(kIgnoredSignals[i], &gIgnoredActions[i], nullptr);
+  }
 }
 
 std::vector<HostPath> hostArguments(std::span<const char *const> arguments) {
