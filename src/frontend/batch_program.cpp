@@ -325,9 +325,11 @@ FileResult BatchRun::stopOf(const RunTimeError &error, const SourceJob &job,
     return {FileOutcome::Stopped, name, std::string(kNoTextReason), {}, 1};
   }
   if (error.site() == ErrorSite::ReadLine) {
-    return {FileOutcome::Stopped, name,
+    return {FileOutcome::Stopped,
+            name,
             longLineReason(facts.lines, facts.failedLineHeldLineFeed && !request_.lineFeedEnds),
-            {}, 1};
+            {},
+            1};
   }
   return {FileOutcome::Stopped, name, longResultReason(facts.lines), {}, 1};
 }
@@ -358,26 +360,29 @@ FileResult BatchRun::convertOpened(const SourceJob &job, runtime::InputTextFile 
     destination.flushToDisk();
     destination.close();
   } catch (const convert::TranslationError &error) {
-    const convert::MissingCode code{{facts.lines, error.offset() + 1},
-                                    error.codeByte(),
-                                    error.hasSelector(),
-                                    error.selector()};
-    return {FileOutcome::Stopped, runtime::displayNameOf(job.source), missingCodeReason(code),
-            {}, 1};
+    return {FileOutcome::Stopped,
+            runtime::displayNameOf(job.source),
+            missingCodeReason(convert::missingCodeOf(error, facts.lines)),
+            {},
+            1};
   } catch (const RunTimeError &error) {
     if (!isStopOfText(error)) {
       throw;
     }
     return stopOf(error, job, facts);
   }
+  // Everything that can still fail is done before the output takes its
+  // name, so that a file reported failed never leaves one.
+  std::vector<std::string> warnings = warningsOf(facts, source);
+  source.close();
   temporary.replace(target);
   outputs_.emplace(key, runtime::displayNameOf(job.source));
-  return {FileOutcome::Converted, runtime::displayNameOf(job.source), {},
-          warningsOf(facts, source), 1};
+  return {FileOutcome::Converted, runtime::displayNameOf(job.source), {}, std::move(warnings), 1};
 }
 
 FileResult BatchRun::convertOne(const SourceJob &job) {
-  const HostPath target = runtime::pathBelow(job.outputFolder, runtime::lastComponentOf(job.source));
+  const HostPath target =
+      runtime::pathBelow(job.outputFolder, runtime::lastComponentOf(job.source));
   try {
     FileIdentity identity;
     HostFile file = runtime::openSourceAt(job.source, identity);
@@ -400,15 +405,11 @@ FileResult BatchRun::convertOne(const SourceJob &job) {
 // a result past the longest string. The line is translated as a
 // conversion would, and nothing is written.
 std::optional<std::string> stopInLine(const std::string &line, std::uint64_t number,
-                                      convert::MacroForm form,
-                                      convert::TranslationBuffer &buffer) {
+                                      convert::MacroForm form, convert::TranslationBuffer &buffer) {
   try {
     convert::translateLine(line, form, buffer);
   } catch (const convert::TranslationError &error) {
-    return missingCodeReason({{number, error.offset() + 1},
-                              error.codeByte(),
-                              error.hasSelector(),
-                              error.selector()});
+    return missingCodeReason(convert::missingCodeOf(error, number));
   } catch (const RunTimeError &) {
     return longResultReason(number);
   }
@@ -423,9 +424,8 @@ void noteCtrlZ(const runtime::InputTextFile &source, std::size_t lastLineLength,
   }
   const std::uint64_t size = runtime::fileSizeOf(source.file());
   const bool inLastLine = reader.lastLineEnd() == runtime::LineEnd::EndOfText;
-  const convert::TextPlace place = inLastLine
-                                       ? convert::TextPlace{facts.lines, lastLineLength + 1}
-                                       : convert::TextPlace{facts.lines + 1, 1};
+  const convert::TextPlace place = inLastLine ? convert::TextPlace{facts.lines, lastLineLength + 1}
+                                              : convert::TextPlace{facts.lines + 1, 1};
   const std::uint64_t offset = reader.ctrlZOffset();
   facts.ctrlZ = CtrlZPlace{offset, place, size > offset ? size - offset - 1 : 0};
 }
@@ -441,10 +441,11 @@ void readForCheck(runtime::InputTextFile &source, CheckFacts &facts) {
       if (error.site() != ErrorSite::ReadLine) {
         throw;
       }
-      facts.stopReason = error.number() == ErrorNumber::InputPastEnd
-                             ? std::string(kNoTextReason)
-                             : longLineReason(facts.lines + 1, line.find('\n') != std::string::npos &&
-                                                                   !facts.lineFeedEnds);
+      facts.stopReason =
+          error.number() == ErrorNumber::InputPastEnd
+              ? std::string(kNoTextReason)
+              : longLineReason(facts.lines + 1,
+                               line.find('\n') != std::string::npos && !facts.lineFeedEnds);
       return;
     }
     ++facts.lines;
@@ -464,8 +465,8 @@ std::optional<convert::SauceRecord> sauceAtEnd(const HostFile &file) {
     return std::nullopt;
   }
   std::string record(convert::kSauceRecordSize, '\0');
-  record.resize(runtime::readFileAt(file, size - convert::kSauceRecordSize, record.data(),
-                                    record.size()));
+  record.resize(
+      runtime::readFileAt(file, size - convert::kSauceRecordSize, record.data(), record.size()));
   return convert::parseSauceRecord(record);
 }
 
@@ -510,15 +511,15 @@ BatchStatus BatchRun::run() {
       result = std::get<FileResult>(item);
     }
     counts.add(result);
-    const bool shownByBlock = check && std::holds_alternative<SourceJob>(item) &&
-                              result.outcome != FileOutcome::Failed;
+    const bool shownByBlock =
+        check && std::holds_alternative<SourceJob>(item) && result.outcome != FileOutcome::Failed;
     if (!shownByBlock) {
       runtime::writeOutputLine(resultLine(result));
     }
   }
   runtime::writeOutputLine(countLine(counts, check));
   return counts.stopped == 0 && counts.failed == 0 ? BatchStatus::AllConverted
-                                                    : BatchStatus::SomeNotConverted;
+                                                   : BatchStatus::SomeNotConverted;
 }
 
 BatchStatus usageError(const BatchUsageError &error) {
