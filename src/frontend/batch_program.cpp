@@ -33,8 +33,6 @@ using runtime::RunTimeError;
 
 constexpr std::string_view kTemporaryPrefix = ".tagshift-";
 constexpr std::string_view kOutputFolderName = "converted";
-// After every usage error, the refusal of an output folder included.
-constexpr std::string_view kUsageHint = "Try 'tagshift-batch --help' for more information.";
 constexpr std::array<std::string_view, 3> kScreenExtensions = {"ans", "asc", "avt"};
 
 // ---- Choosing the files
@@ -498,7 +496,6 @@ BatchStatus BatchRun::run() {
   chooseFiles();
   if (const auto refused = refusal()) {
     runtime::writeErrorLine(std::string(kBatchProgramName) + ": " + *refused);
-    runtime::writeErrorLine(kUsageHint);
     return BatchStatus::UsageError;
   }
   const bool check = request_.action == BatchAction::Check;
@@ -524,7 +521,7 @@ BatchStatus BatchRun::run() {
 
 BatchStatus usageError(const BatchUsageError &error) {
   runtime::writeErrorLine(std::string(kBatchProgramName) + ": " + error.message);
-  runtime::writeErrorLine(kUsageHint);
+  runtime::writeErrorLine("Try 'tagshift-batch --help' for more information.");
   return BatchStatus::UsageError;
 }
 
