@@ -360,10 +360,11 @@ TEST_P(BatchRefusals, AreUsageErrorsBeforeAnythingIsWritten) {
   const ProgramRun run = batch(GetParam().arguments);
   EXPECT_TRUE(run.exited && run.exitStatus == kUsageError) << run;
   EXPECT_EQ(run.standardOutput, "");
+  // One line that says why; the hint at --help, which the command line's
+  // own errors add, would not help here.
   const std::vector<std::string> lines = reportLines(run.standardError);
-  ASSERT_EQ(lines.size(), 2U) << run.standardError;
-  EXPECT_TRUE(lines[0].starts_with("tagshift-batch: ")) << lines[0];
-  EXPECT_EQ(lines[1], kUsageHint);
+  ASSERT_EQ(lines.size(), 1U) << run.standardError;
+  EXPECT_TRUE(lines[0].starts_with("tagshift-batch: the output folder ")) << lines[0];
   EXPECT_EQ(tree(), before);
 }
 
