@@ -360,20 +360,24 @@ FileResult BatchRun::convertOpened(const SourceJob &job, runtime::InputTextFile 
     destination.flushToDisk();
     destination.close();
   } catch (const convert::TranslationError &error) {
-    const convert::MissingCode code{
-        {facts.lines, error.offset() + 1}, error.codeByte(), error.hasSelector(), error.selector()};
-    return {
-        FileOutcome::Stopped, runtime::displayNameOf(job.source), missingCodeReason(code), {}, 1};
+    return {FileOutcome::Stopped,
+            runtime::displayNameOf(job.source),
+            missingCodeReason(convert::missingCodeOf(error, facts.lines)),
+            {},
+            1};
   } catch (const RunTimeError &error) {
     if (!isStopOfText(error)) {
       throw;
     }
     return stopOf(error, job, facts);
   }
+  // Everything that can still fail is done before the output takes its
+  // name, so that a file reported failed never leaves one.
+  std::vector<std::string> warnings = warningsOf(facts, source);
+  source.close();
   temporary.replace(target);
   outputs_.emplace(key, runtime::displayNameOf(job.source));
-  return {
-      FileOutcome::Converted, runtime::displayNameOf(job.source), {}, warningsOf(facts, source), 1};
+  return {FileOutcome::Converted, runtime::displayNameOf(job.source), {}, std::move(warnings), 1};
 }
 
 FileResult BatchRun::convertOne(const SourceJob &job) {
@@ -405,8 +409,7 @@ std::optional<std::string> stopInLine(const std::string &line, std::uint64_t num
   try {
     convert::translateLine(line, form, buffer);
   } catch (const convert::TranslationError &error) {
-    return missingCodeReason(
-        {{number, error.offset() + 1}, error.codeByte(), error.hasSelector(), error.selector()});
+    return missingCodeReason(convert::missingCodeOf(error, number));
   } catch (const RunTimeError &) {
     return longResultReason(number);
   }

@@ -14,6 +14,7 @@ using runtime::HostPath;
 // lone LF ends lines, "-o DIR", then ":" and the operands; or the error.
 std::string outcomeOf(const std::vector<std::string> &words) {
   std::vector<HostPath> arguments;
+  arguments.reserve(words.size());
   for (const std::string &word : words) {
     arguments.emplace_back(word);
   }
