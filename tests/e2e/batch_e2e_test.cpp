@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -360,10 +362,11 @@ TEST_P(BatchRefusals, AreUsageErrorsBeforeAnythingIsWritten) {
   const ProgramRun run = batch(GetParam().arguments);
   EXPECT_TRUE(run.exited && run.exitStatus == kUsageError) << run;
   EXPECT_EQ(run.standardOutput, "");
+  // One line that says why; the hint at --help, which the command line's
+  // own errors add, would not help here.
   const std::vector<std::string> lines = reportLines(run.standardError);
-  ASSERT_EQ(lines.size(), 2U) << run.standardError;
-  EXPECT_TRUE(lines[0].starts_with("tagshift-batch: ")) << lines[0];
-  EXPECT_EQ(lines[1], kUsageHint);
+  ASSERT_EQ(lines.size(), 1U) << run.standardError;
+  EXPECT_TRUE(lines[0].starts_with("tagshift-batch: the output folder ")) << lines[0];
   EXPECT_EQ(tree(), before);
 }
 
@@ -542,18 +545,39 @@ TEST_F(Batch, AFileThatCannotBeOpenedFailsWithTheSystemsMessage) {
   EXPECT_EQ(entriesOf(file("converted")), std::vector<std::string>{"A.ANS"});
 }
 
+// Whether the report holds the line of a file that failed: the text up to
+// the system's message, then the message of `error`. Windows words its own
+// messages (and wine words them otherwise than Windows), so there any
+// message after the text counts.
+::testing::AssertionResult reportsFailure(const ProgramRun &run, const std::string &beforeMessage,
+                                          int error) {
+  const std::vector<std::string> lines = reportLines(run.standardOutput);
+  const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {
+    if (programUnderTest().windows) {
+      return line.starts_with(beforeMessage) && line.size() > beforeMessage.size();
+    }
+    return line == beforeMessage + std::strerror(error);
+  });
+  if (found) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "no line \"" << beforeMessage << "...\" in\n"
+                                       << run.standardOutput;
+}
+
 TEST_F(Batch, AnOutputFolderThatCannotBeMadeFailsEveryFile) {
   place("art/A.ANS", kScreen);
   place("art/B.ANS", kOtherScreen);
   const Tree before = tree();
   const ProgramRun run = batch({"-o", "nowhere/out", "art"});
   EXPECT_TRUE(endedWith(run, kSomeNotConverted));
-  const std::string reason =
-      ": making the folder " + shownPath({"nowhere", "out"}) + ": No such file or directory";
-  EXPECT_TRUE(reportIs(run,
-                       {"failed: " + shownPath({"art", "A.ANS"}) + reason,
-                        "failed: " + shownPath({"art", "B.ANS"}) + reason},
-                       countLine(0, 0, 2)));
+  for (const char *name : {"A.ANS", "B.ANS"}) {
+    EXPECT_TRUE(reportsFailure(
+        run, "failed: " + shownPath({"art", name}) + ": making the folder nowhere/out: ", ENOENT));
+  }
+  const std::vector<std::string> lines = reportLines(run.standardOutput);
+  EXPECT_EQ(lines.size(), 3U);
+  EXPECT_EQ(lines.back(), countLine(0, 0, 2));
   EXPECT_EQ(tree(), before);
 }
 
@@ -561,10 +585,11 @@ TEST_F(Batch, AMissingNamedFileFailsAtItsOpening) {
   place("A.ANS", kScreen);
   const ProgramRun run = batch({"MISSING.ANS", "A.ANS"});
   EXPECT_TRUE(endedWith(run, kSomeNotConverted));
-  EXPECT_TRUE(reportIs(
-      run,
-      {"failed: MISSING.ANS: opening MISSING.ANS: No such file or directory", "converted: A.ANS"},
-      countLine(1, 0, 1)));
+  EXPECT_TRUE(reportsFailure(run, "failed: MISSING.ANS: opening MISSING.ANS: ", ENOENT));
+  const std::vector<std::string> lines = reportLines(run.standardOutput);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "converted: A.ANS"), lines.end());
+  EXPECT_EQ(lines.size(), 3U);
+  EXPECT_EQ(lines.back(), countLine(1, 0, 1));
   EXPECT_EQ(entriesOf(file("converted")), std::vector<std::string>{"A.ANS"});
 }
 
