@@ -17,13 +17,18 @@ void writeRunTimeErrorReport(Console &console, const RunTimeError &error) {
 
 void reportRunTimeError(Console &console, const RunTimeError &error) {
   writeRunTimeErrorReport(console, error);
+  waitForKeyAfterPrompt(console);
+}
+
+bool waitForKeyAfterPrompt(Console &console) {
   if (!console.canWaitForKey()) {
-    return;
+    return false;
   }
   console.writeLine();
   console.write(kPressAnyKey);
   console.waitForKey();
   console.writeLine();
+  return true;
 }
 
 } // namespace tagshift::runtime

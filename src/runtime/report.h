@@ -14,4 +14,9 @@ void reportRunTimeError(Console &console, const RunTimeError &error);
 // report follows, which brings the wait.
 void writeRunTimeErrorReport(Console &console, const RunTimeError &error);
 
+// When keyboard and screen are the terminal, shows the prompt on a line
+// of its own after an empty one and waits for a key press; returns whether
+// it waited.
+bool waitForKeyAfterPrompt(Console &console);
+
 } // namespace tagshift::runtime
