@@ -86,6 +86,8 @@ TEST(BatchCommandLine, RefusesWhatItCannotRead) {
       {{"--output="}, "option '--output' needs a folder, not an empty name"},
       {{"-o", "a", "-o", "b"}, "option '-o' is given twice, with different folders"},
       {{"--output=a", "-ob"}, "option '-o' is given twice, with different folders"},
+      {{"art", ""}, "an empty name is no file or folder"},
+      {{"--", ""}, "an empty name is no file or folder"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.words));
