@@ -232,6 +232,25 @@ TEST_F(Batch, NamedFilesAreTakenWhateverTheirNameAndExtension) {
   EXPECT_TRUE(reportIs(run, lines, countLine(4)));
 }
 
+// Windows takes AUX, CON, NUL, PRN, COM1 and LPT1, with any extension, for
+// devices where a name is not handed over verbatim: listed or named, each
+// is the file of that name.
+TEST_F(Batch, NamesOfDosDevicesAreFiles) {
+  const std::vector<std::string> names = {"aux.ans", "CON.ANS",  "nul.asc",
+                                          "prn.avt", "COM1.ANS", "lpt1.ans"};
+  for (const std::string &name : names) {
+    place("art/" + name, kScreen);
+  }
+  const ProgramRun listed = batch({"art"});
+  EXPECT_TRUE(endedWith(listed, kAllConverted));
+  const ProgramRun named = batch({"-o", "named", shownPath({"art", "aux.ans"})});
+  EXPECT_TRUE(endedWith(named, kAllConverted));
+  for (const std::string &name : names) {
+    EXPECT_TRUE(sameBytes(kScreenLong, contents("art/converted/" + name))) << name;
+  }
+  EXPECT_TRUE(sameBytes(kScreenLong, contents("named/aux.ans")));
+}
+
 TEST_F(Batch, NothingNamedIsTheCurrentFolder) {
   place("WELCOME.ANS", kScreen);
   place("notes.txt", "text\r\n");

@@ -4,6 +4,7 @@
 
 #include "runtime/host_error.h"
 #include "runtime/run_time_error.h"
+#include "runtime/windows/file_id.h"
 #include "runtime/windows/host_path.h"
 
 #include <algorithm>
@@ -52,23 +53,10 @@ BY_HANDLE_FILE_INFORMATION informationOf(HANDLE handle, FileOperation operation,
   return information;
 }
 
-// The volume's serial number and the file's 128-bit ID: the 64-bit file
-// index of GetFileInformationByHandle need not be unique on ReFS, and its
-// serial number is only the low half. A file system that cannot answer
-// leaves the identity unknown; the destination's open, which shares
-// nothing, still refuses the source's own file then.
+// The destination's open, which shares nothing, still refuses the
+// source's own file where the identity is unknown.
 FileIdentity identityOf(HANDLE handle) {
-  FILE_ID_INFO information{};
-  if (GetFileInformationByHandleEx(handle, FileIdInfo, &information, sizeof information) == 0) {
-    return {};
-  }
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-  static_assert(sizeof information.FileId.Identifier == sizeof low + sizeof high);
-  // The ID's bytes are little-endian, as every Windows processor is.
-  std::memcpy(&low, information.FileId.Identifier, sizeof low);
-  std::memcpy(&high, information.FileId.Identifier + sizeof low, sizeof high);
-  return identityOfFileId(information.VolumeSerialNumber, low, high);
+  return windows::identityOfHandle(handle);
 }
 
 // What any handle on a file shows of it besides its ID.
@@ -264,5 +252,23 @@ BlockWrite writeFileBlock(const HostFile &file, const char *bytes, std::size_t c
   }
   return {written, 0};
 }
+
+namespace windows {
+
+FileIdentity identityOfHandle(HANDLE handle) {
+  FILE_ID_INFO information{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &information, sizeof information) == 0) {
+    return {};
+  }
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  static_assert(sizeof information.FileId.Identifier == sizeof low + sizeof high);
+  // The ID's bytes are little-endian, as every Windows processor is.
+  std::memcpy(&low, information.FileId.Identifier, sizeof low);
+  std::memcpy(&high, information.FileId.Identifier + sizeof low, sizeof high);
+  return identityOfFileId(information.VolumeSerialNumber, low, high);
+}
+
+} // namespace windows
 
 } // namespace tagshift::runtime

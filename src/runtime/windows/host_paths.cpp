@@ -1,13 +1,14 @@
 // Files by the host's own names on Windows, in UTF-16 throughout: a path is
-// held as WTF-8 and handed to the wide calls as the units it came as. A
-// path too long for the Win32 length limit is made full and handed over
-// in the form Windows takes as it stands (\\?\), which has no such limit.
+// held as WTF-8 and handed to the wide calls as the units it came as, made
+// full and in the form Windows takes as it stands (\\?\), which has no
+// length limit and matches no device names.
 #include "runtime/host_paths.h"
 
 #include "runtime/command_tail.h"
 #include "runtime/host_error.h"
 #include "runtime/host_path_rules.h"
 #include "runtime/run_time_error.h"
+#include "runtime/windows/file_id.h"
 #include "runtime/windows_path.h"
 #include "runtime/wtf8.h"
 
@@ -27,11 +28,6 @@ namespace tagshift::runtime {
 namespace {
 
 constexpr PathStyle kStyle = PathStyle::Windows;
-
-// CreateDirectoryW takes at most MAX_PATH - 12 units (room for an 8.3
-// name below it), the file calls MAX_PATH - 1; a path of this length or
-// more is handed over in its verbatim form.
-constexpr std::size_t kLongPath = MAX_PATH - 12;
 
 // The pauses before a replace is tried again after a sharing violation, as
 // the destination's open in host_file.cpp waits for a virus scanner or an
@@ -80,19 +76,27 @@ bool isVerbatim(std::u16string_view path) {
   return path.starts_with(u"\\\\?\\") || path.starts_with(u"\\\\.\\");
 }
 
-// The path as the wide calls take it. An empty path is the current
-// folder. A path whose full form is long (a relative one may be short and
-// lie in a deep folder) is handed over full and verbatim, so that a name
-// of any length works; any other as it stands.
+// The path as the wide calls take it: full and verbatim (\\?\), so that a
+// name of any length works, and so that a name which Win32 would take for
+// a device (AUX.ANS, NUL.TXT, COM1.AVT on Windows 10) or trim (a trailing
+// dot or blank) is the file of that name, as a listing gives it.
+// GetFullPathNameW makes the folder full; the last component is put after
+// it as it stands. An empty path is the current folder.
 std::u16string systemPathOf(const HostPath &path) {
-  std::u16string units = path.empty() ? u"." : utf16FromWtf8(path.native());
+  const std::u16string units = path.empty() ? u"." : utf16FromWtf8(path.native());
   if (isVerbatim(units)) {
     return units;
   }
-  std::u16string full = fullPathOf(units);
-  if (full.size() < kLongPath) {
-    return units;
+  const std::u16string last = utf16FromWtf8(lastComponentOf(path).native());
+  if (last.empty() || last == u"." || last == u"..") {
+    return windows::verbatimDirectory(fullPathOf(units));
   }
+  const HostPath folder = folderOf(path);
+  std::u16string full = fullPathOf(folder.empty() ? u"." : utf16FromWtf8(folder.native()));
+  if (!full.ends_with(u'\\')) {
+    full += u'\\';
+  }
+  full += last;
   return windows::verbatimDirectory(full);
 }
 
@@ -103,22 +107,6 @@ HANDLE openForLooking(const HostPath &path) {
   return CreateFileW(wide(systemPathOf(path)), 0,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-// The volume's serial number and the file's 128-bit ID, as host_file.cpp
-// takes them for a DOS name's file: the 64-bit index need not be unique
-// on ReFS. A file system that cannot answer leaves the identity unknown.
-FileIdentity identityOf(HANDLE handle) {
-  FILE_ID_INFO information{};
-  if (GetFileInformationByHandleEx(handle, FileIdInfo, &information, sizeof information) == 0) {
-    return {};
-  }
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-  static_assert(sizeof information.FileId.Identifier == sizeof low + sizeof high);
-  std::memcpy(&low, information.FileId.Identifier, sizeof low);
-  std::memcpy(&high, information.FileId.Identifier + sizeof low, sizeof high);
-  return identityOfFileId(information.VolumeSerialNumber, low, high);
 }
 
 bool isDirectory(HANDLE handle) {
@@ -336,7 +324,7 @@ FileIdentity identityOfPath(const HostPath &path) {
     return {};
   }
   const HostFile held = hostFileOf(handle);
-  return identityOf(handle);
+  return windows::identityOfHandle(handle);
 }
 
 std::vector<HostPath> folderEntries(const HostPath &folder) {
@@ -402,7 +390,7 @@ HostFile openSourceAt(const HostPath &path, FileIdentity &identity) {
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenSource);
   }
-  identity = identityOf(handle);
+  identity = windows::identityOfHandle(handle);
   return file;
 }
 
