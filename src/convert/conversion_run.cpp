@@ -1,31 +1,9 @@
 #include "convert/conversion_run.h"
 
-#include "convert/translate.h"
-#include "runtime/text.h"
+#include "convert/text_conversion.h"
 #include "runtime/text_file.h"
 
-#include <memory>
-#include <string>
-
 namespace tagshift::convert {
-
-namespace {
-
-void convertLines(runtime::InputTextFile &source, runtime::OutputTextFile &destination,
-                  MacroForm form) {
-  // Reused for every line, so that converting allocates nothing per line.
-  std::string line;
-  line.reserve(runtime::kMaxTextLength);
-  auto converted = std::make_unique<TranslationBuffer>();
-  bool ended = false;
-  while (!ended) {
-    source.readLine(line);
-    ended = source.atEnd();
-    destination.writeLine(translateLine(line, form, *converted));
-  }
-}
-
-} // namespace
 
 void runConversion(MacroForm form, std::string_view sourceName, std::string_view destinationName,
                    const std::function<void()> &bothFilesOpen) {
@@ -34,7 +12,7 @@ void runConversion(MacroForm form, std::string_view sourceName, std::string_view
   runtime::InputTextFile source(sourceName);
   runtime::OutputTextFile destination(destinationName, source.identity());
   bothFilesOpen();
-  convertLines(source, destination, form);
+  convertText(source, destination, form);
   destination.close();
   source.close();
 }

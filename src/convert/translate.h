@@ -12,10 +12,28 @@
 namespace tagshift::convert {
 
 // A control code that the macro table lacks: it ends the run with the
-// program's own message, and the line is not written.
+// program's own message, and the line is not written. It carries where the
+// code stands in its line (the code byte's offset from 0), its code byte,
+// and its selector, unless the code byte ended the line.
 class TranslationError : public std::exception {
 public:
+  TranslationError() = default;
+  TranslationError(std::size_t offset, char codeByte) : offset_(offset), codeByte_(codeByte) {}
+  TranslationError(std::size_t offset, char codeByte, char selector)
+      : offset_(offset), codeByte_(codeByte), selector_(selector), hasSelector_(true) {}
+
   const char *what() const noexcept override { return "control code missing from the table"; }
+  std::size_t offset() const { return offset_; }
+  char codeByte() const { return codeByte_; }
+  // Whether a selector followed; the code byte was the line's last if not.
+  bool hasSelector() const { return hasSelector_; }
+  char selector() const { return selector_; }
+
+private:
+  std::size_t offset_ = 0;
+  char codeByte_ = kCtrlF;
+  char selector_ = 0;
+  bool hasSelector_ = false;
 };
 
 // Room for the longest converted line, and behind it for the block of fixed

@@ -12,6 +12,8 @@
 #include "runtime/file_identity.h"
 #include "runtime/host_file.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,6 +71,14 @@ void makeFolder(const HostPath &folder);
 // Opens a source for reading, as openSourceFile does a DOS name: others may
 // go on reading it, a directory is refused (75).
 HostFile openSourceAt(const HostPath &path, FileIdentity &identity);
+
+// The length of an open file, and a read at a byte offset that leaves the
+// file's own position where it is (for a record at the file's end, read
+// while the text is still being read). A failure raises its run-time error
+// at ReadSource.
+std::uint64_t fileSizeOf(const HostFile &file);
+std::size_t readFileAt(const HostFile &file, std::uint64_t offset, char *buffer,
+                       std::size_t capacity);
 
 // A new file in `folder`, made for this run alone (it did not exist), with
 // the permissions a new file gets; its path is set into `path`.

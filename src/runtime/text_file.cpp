@@ -2,6 +2,7 @@
 
 #include "runtime/byte_scan.h"
 #include "runtime/host_error.h"
+#include "runtime/host_paths.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text.h"
 
@@ -18,8 +19,12 @@ constexpr char kEndOfText = '\x1A'; // Ctrl-Z
 constexpr char kNul = '\0';
 
 // The next byte that stops a run of ordinary line bytes.
-const char *findSpecial(const char *begin, const char *end) {
-  return findFirstOf<kCarriageReturn, kNul, kEndOfText>(begin, end);
+template <bool LineFeedEnds> const char *findSpecial(const char *begin, const char *end) {
+  if constexpr (LineFeedEnds) {
+    return findFirstOf<kCarriageReturn, kNul, kEndOfText, kLineFeed>(begin, end);
+  } else {
+    return findFirstOf<kCarriageReturn, kNul, kEndOfText>(begin, end);
+  }
 }
 
 } // namespace
@@ -30,6 +35,7 @@ bool LineReader::refill() {
   if (physicalEnd_) {
     return false;
   }
+  blockOffset_ += length_;
   position_ = 0;
   length_ = source_.readBlock(buffer_.data(), buffer_.size());
   physicalEnd_ = length_ == 0;
@@ -40,9 +46,18 @@ bool LineReader::atEnd() {
   if (textEnded_) {
     return true;
   }
-  const bool nothingLeft = position_ == length_ && !refill();
-  textEnded_ = nothingLeft || buffer_[position_] == kEndOfText;
+  if (position_ == length_ && !refill()) {
+    textEnded_ = true;
+  } else if (buffer_[position_] == kEndOfText) {
+    endAtCtrlZ();
+  }
   return textEnded_;
+}
+
+void LineReader::endAtCtrlZ() {
+  textEnded_ = true;
+  endedAtCtrlZ_ = true;
+  ctrlZOffset_ = blockOffset_ + position_;
 }
 
 void LineReader::appendToLine(std::string &line, const char *bytes, std::size_t count) {
@@ -54,15 +69,17 @@ void LineReader::appendToLine(std::string &line, const char *bytes, std::size_t 
 }
 
 void LineReader::takeLineFeedAfterReturn() {
+  lastLineEnd_ = LineEnd::Cr;
   if (position_ == length_ && !refill()) {
     return;
   }
   if (buffer_[position_] == kLineFeed) {
     ++position_;
+    lastLineEnd_ = LineEnd::CrLf;
   }
 }
 
-void LineReader::readLine(std::string &line) {
+template <bool LineFeedEnds> void LineReader::readLineEndingAt(std::string &line) {
   if (atEnd()) {
     raiseRunTimeError(ErrorNumber::InputPastEnd, ErrorSite::ReadLine);
   }
@@ -70,10 +87,11 @@ void LineReader::readLine(std::string &line) {
   bool afterLineFeed = false;
   for (;;) {
     if (position_ == length_ && !refill()) {
+      lastLineEnd_ = LineEnd::EndOfText;
       return;
     }
     const char *run = buffer_.data() + position_;
-    const char *stop = findSpecial(run, buffer_.data() + length_);
+    const char *stop = findSpecial<LineFeedEnds>(run, buffer_.data() + length_);
     if (stop != run) {
       appendToLine(line, run, static_cast<std::size_t>(stop - run));
       afterLineFeed = stop[-1] == kLineFeed;
@@ -84,13 +102,19 @@ void LineReader::readLine(std::string &line) {
     }
     const char byte = *stop;
     if (byte == kEndOfText) {
-      textEnded_ = true;
+      endAtCtrlZ();
+      lastLineEnd_ = LineEnd::EndOfText;
       return;
     }
     ++position_;
     if (byte == kNul) {
+      ++nulBytesDropped_;
       afterLineFeed = false;
       continue;
+    }
+    if (LineFeedEnds && byte == kLineFeed) {
+      lastLineEnd_ = LineEnd::Lf;
+      return;
     }
     // A CR: ordinary right after an LF, else the end of the line.
     if (afterLineFeed) {
@@ -103,10 +127,16 @@ void LineReader::readLine(std::string &line) {
   }
 }
 
+template void LineReader::readLineEndingAt<false>(std::string &line);
+template void LineReader::readLineEndingAt<true>(std::string &line);
+
 // ---- InputTextFile
 
 InputTextFile::InputTextFile(std::string_view dosName)
     : file_(openSourceFile(dosName, identity_)) {}
+
+InputTextFile::InputTextFile(HostFile file, FileIdentity identity, LineEnds ends)
+    : identity_(identity), file_(std::move(file)), reader_(*this, ends) {}
 
 std::size_t InputTextFile::readBlock(char *buffer, std::size_t capacity) {
   return readFileBlock(file_, buffer, capacity);
@@ -122,6 +152,8 @@ void InputTextFile::close() {
 
 OutputTextFile::OutputTextFile(std::string_view dosName, FileIdentity source)
     : file_(openDestinationFile(dosName, source)) {}
+
+OutputTextFile::OutputTextFile(HostFile file) : file_(std::move(file)) {}
 
 OutputTextFile::~OutputTextFile() {
   // The run is already ending with its own message or report; a failure
@@ -188,6 +220,11 @@ void OutputTextFile::fail(int hostError) {
     raiseRunTimeError(ErrorNumber::DiskFull, ErrorSite::WriteDestination);
   }
   raiseHostError(FileOperation::Write, hostError, ErrorSite::WriteDestination);
+}
+
+void OutputTextFile::flushToDisk() {
+  writeBuffer();
+  runtime::flushToDisk(file_);
 }
 
 void OutputTextFile::close() {

@@ -1,0 +1,11 @@
+// tagshift-batch: converts the display files of whole folders at once.
+#include "frontend/batch_program.h"
+#include "runtime/host_paths.h"
+
+#include <span>
+
+int main(int argc, char **argv) {
+  const std::span<const char *const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
+  const auto status = tagshift::frontend::runBatchProgram(tagshift::runtime::hostArguments(arguments));
+  return static_cast<int>(status);
+}

@@ -1,0 +1,293 @@
+// Files by the host's own names on POSIX: the bytes of a path are the
+// name, listing is readdir, a temporary file is an exclusive create, the
+// flush is fsync and replacing is rename.
+#include "runtime/host_paths.h"
+
+#include "runtime/host_error.h"
+#include "runtime/host_path_rules.h"
+#include "runtime/run_time_error.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tagshift::runtime {
+
+namespace {
+
+constexpr PathStyle kStyle = PathStyle::Posix;
+
+int descriptorOf(const HostFile &file) {
+  return static_cast<int>(file.get());
+}
+
+// The current folder where a path is empty.
+const char *systemPathOf(const HostPath &path) {
+  return path.empty() ? "." : path.native().c_str();
+}
+
+FileIdentity identityOf(const struct stat &status) {
+  return identityOfInode(static_cast<std::uint64_t>(status.st_dev),
+                         static_cast<std::uint64_t>(status.st_ino));
+}
+
+// The descriptor, or -1 with errno set.
+int openRetrying(const char *path, int flags) {
+  int fd = -1;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A source that another program holds locked for writing is refused, as
+// openSourceFile refuses it; a file system without locks refuses nothing.
+void lockShared(int fd) {
+  int result = 0;
+  do {
+    result = flock(fd, LOCK_SH | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0 && errno == EWOULDBLOCK) {
+    raiseRunTimeError(ErrorNumber::PermissionDenied, ErrorSite::OpenSource);
+  }
+}
+
+// Opened without waiting, so that a FIFO put in a file's place cannot hold
+// the run; only a plain file is read, and then in the ordinary blocking way.
+HostFile openPlainFile(const HostPath &path) {
+  HostFile file(openRetrying(systemPathOf(path), O_RDONLY | O_NONBLOCK));
+  if (!file.isOpen()) {
+    raiseHostError(FileOperation::OpenSource, errno, ErrorSite::OpenSource);
+  }
+  const int fd = descriptorOf(file);
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    raiseHostError(FileOperation::OpenSource, errno, ErrorSite::OpenSource);
+  }
+  return file;
+}
+
+// Six random hex digits, so that two runs in one folder do not meet.
+std::string randomSuffix(std::mt19937_64 &generator) {
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  std::string suffix;
+  std::uint64_t bits = generator();
+  for (int i = 0; i < 12; ++i, bits >>= 4u) {
+    suffix += kDigits[bits & 0xFu];
+  }
+  return suffix;
+}
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void writeLineTo(int fd, std::string_view utf8) {
+  std::string line(utf8);
+  line += '\n';
+  writeAll(fd, line);
+}
+
+// strerror_r is the XSI one (an int) or the GNU one (a text), by the C
+// library; both are taken.
+[[maybe_unused]] std::string messageFrom(int result, const char *buffer) {
+  return result == 0 ? std::string(buffer) : std::string();
+}
+[[maybe_unused]] std::string messageFrom(const char *result, const char * /*buffer*/) {
+  return result != nullptr ? std::string(result) : std::string();
+}
+
+} // namespace
+
+std::vector<HostPath> hostArguments(std::span<const char *const> arguments) {
+  std::vector<HostPath> paths;
+  paths.reserve(arguments.size());
+  for (const char *argument : arguments) {
+    paths.emplace_back(argument);
+  }
+  return paths;
+}
+
+HostPath pathBelow(const HostPath &folder, const HostPath &name) {
+  return HostPath(joinedPath(kStyle, folder.native(), name.native()));
+}
+
+HostPath folderOf(const HostPath &path) {
+  return HostPath(folderPart(kStyle, path.native()));
+}
+
+HostPath lastComponentOf(const HostPath &path) {
+  return HostPath(lastComponent(kStyle, path.native()));
+}
+
+std::string displayNameOf(const HostPath &path) {
+  return displayablePath(path.native());
+}
+
+EntryKind entryKindOf(const HostPath &path) {
+  struct stat status {};
+  if (::stat(systemPathOf(path), &status) != 0) {
+    return EntryKind::Missing;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    return EntryKind::Folder;
+  }
+  return S_ISREG(status.st_mode) ? EntryKind::File : EntryKind::Other;
+}
+
+FileIdentity identityOfPath(const HostPath &path) {
+  struct stat status {};
+  if (::stat(systemPathOf(path), &status) != 0) {
+    return {};
+  }
+  return identityOf(status);
+}
+
+std::vector<HostPath> folderEntries(const HostPath &folder) {
+  DIR *listing = ::opendir(systemPathOf(folder));
+  if (listing == nullptr) {
+    raiseHostError(FileOperation::OpenSource, errno, ErrorSite::ListFolder);
+  }
+  std::vector<HostPath> names;
+  for (;;) {
+    errno = 0;
+    const dirent *entry = ::readdir(listing);
+    if (entry == nullptr) {
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") {
+      names.emplace_back(std::string(name));
+    }
+  }
+  const int error = errno;
+  ::closedir(listing);
+  if (error != 0) {
+    raiseHostError(FileOperation::Read, error, ErrorSite::ListFolder);
+  }
+  return names;
+}
+
+void makeFolder(const HostPath &folder) {
+  if (::mkdir(systemPathOf(folder), 0777) == 0) {
+    return;
+  }
+  const int error = errno;
+  if (error != EEXIST) {
+    raiseHostError(FileOperation::OpenDestination, error, ErrorSite::MakeFolder);
+  }
+  // A file of that name is no folder to write into.
+  if (entryKindOf(folder) != EntryKind::Folder) {
+    raiseHostError(FileOperation::OpenDestination, ENOTDIR, ErrorSite::MakeFolder);
+  }
+}
+
+HostFile openSourceAt(const HostPath &path, FileIdentity &identity) {
+  HostFile file = openPlainFile(path);
+  struct stat status {};
+  if (::fstat(descriptorOf(file), &status) != 0) {
+    raiseHostError(FileOperation::OpenSource, errno, ErrorSite::OpenSource);
+  }
+  if (S_ISDIR(status.st_mode)) {
+    raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenSource, EISDIR);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenSource);
+  }
+  identity = identityOf(status);
+  lockShared(descriptorOf(file));
+  return file;
+}
+
+std::uint64_t fileSizeOf(const HostFile &file) {
+  struct stat status {};
+  if (::fstat(descriptorOf(file), &status) != 0) {
+    raiseHostError(FileOperation::Read, errno, ErrorSite::ReadSource);
+  }
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::size_t readFileAt(const HostFile &file, std::uint64_t offset, char *buffer,
+                       std::size_t capacity) {
+  ssize_t count = 0;
+  do {
+    count = ::pread(descriptorOf(file), buffer, capacity, static_cast<off_t>(offset));
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) {
+    raiseHostError(FileOperation::Read, errno, ErrorSite::ReadSource);
+  }
+  return static_cast<std::size_t>(count);
+}
+
+HostFile createTemporaryIn(const HostPath &folder, std::string_view namePrefix, HostPath &path) {
+  std::random_device entropy;
+  std::mt19937_64 generator((static_cast<std::uint64_t>(entropy()) << 32u) ^ entropy() ^
+                            static_cast<std::uint64_t>(::getpid()));
+  constexpr int kAttempts = 100;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
+    HostPath candidate =
+        pathBelow(folder, HostPath(std::string(namePrefix) + randomSuffix(generator)));
+    const int fd = openRetrying(candidate.native().c_str(), O_WRONLY | O_CREAT | O_EXCL);
+    if (fd >= 0) {
+      path = std::move(candidate);
+      return HostFile(fd);
+    }
+    error = errno;
+  }
+  raiseHostError(FileOperation::OpenDestination, error, ErrorSite::CreateTemporary);
+}
+
+void flushToDisk(const HostFile &file) {
+  int result = 0;
+  do {
+    result = ::fsync(descriptorOf(file));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    raiseHostError(FileOperation::Write, errno, ErrorSite::FlushDestination);
+  }
+}
+
+void replaceFile(const HostPath &from, const HostPath &to) {
+  if (::rename(from.native().c_str(), to.native().c_str()) != 0) {
+    raiseHostError(FileOperation::Write, errno, ErrorSite::ReplaceDestination);
+  }
+}
+
+void removeFileQuietly(const HostPath &path) noexcept {
+  ::unlink(path.native().c_str());
+}
+
+void writeOutputLine(std::string_view utf8) {
+  writeLineTo(STDOUT_FILENO, utf8);
+}
+
+void writeErrorLine(std::string_view utf8) {
+  writeLineTo(STDERR_FILENO, utf8);
+}
+
+bool consoleIsOwn() {
+  return false;
+}
+
+std::string hostErrorMessage(int hostError) {
+  std::array<char, 256> buffer{};
+  return messageFrom(strerror_r(hostError, buffer.data(), buffer.size()), buffer.data());
+}
+
+} // namespace tagshift::runtime
