@@ -166,5 +166,125 @@ TEST(LineReader, NothingAfterACtrlZIsRead) {
   EXPECT_EQ(source.consumed(), kFileBufferSize); // one block, nothing more
 }
 
+// ---- Lone LFs as line ends, and what the reader keeps of its reading
+
+// Each line with how it ended, read with the chosen line ends.
+struct EndedLine {
+  std::string text;
+  LineEnd end;
+  bool operator==(const EndedLine &) const = default;
+};
+
+std::vector<EndedLine> endedLinesOf(const std::string &text, std::size_t blockSize,
+                                    LineEnds ends) {
+  MemorySource source(text, blockSize);
+  LineReader reader(source, ends);
+  std::vector<EndedLine> lines;
+  std::string line;
+  do {
+    reader.readLine(line);
+    lines.push_back({line, reader.lastLineEnd()});
+  } while (!reader.atEnd());
+  return lines;
+}
+
+struct EndingCase {
+  const char *rule;
+  std::string text;
+  LineEnds ends;
+  std::vector<EndedLine> lines;
+};
+
+constexpr auto kCr = LineEnds::CarriageReturn;
+constexpr auto kLf = LineEnds::AlsoLineFeed;
+
+const EndingCase kEndingCases[] = {
+    {"each kind of line end",
+     "a\r\nb\rc",
+     kCr,
+     {{"a", LineEnd::CrLf}, {"b", LineEnd::Cr}, {"c", LineEnd::EndOfText}}},
+    {"a last line ended by a Ctrl-Z", "a\r\nb\x1az", kCr, {{"a", LineEnd::CrLf}, {"b", LineEnd::EndOfText}}},
+    {"without the option an LF stays in the line", "a\nb\n", kCr, {{"a\nb\n", LineEnd::EndOfText}}},
+    {"with it a lone LF ends a line",
+     "a\nb\n",
+     kLf,
+     {{"a", LineEnd::Lf}, {"b", LineEnd::Lf}}},
+    {"with it CR LF is still one line end",
+     "a\r\nb\nc",
+     kLf,
+     {{"a", LineEnd::CrLf}, {"b", LineEnd::Lf}, {"c", LineEnd::EndOfText}}},
+    {"with it LF CR is two line ends",
+     "a\n\rb",
+     kLf,
+     {{"a", LineEnd::Lf}, {"", LineEnd::Cr}, {"b", LineEnd::EndOfText}}},
+    {"with it CR LF LF gives an empty line",
+     "a\r\n\nb\n",
+     kLf,
+     {{"a", LineEnd::CrLf}, {"", LineEnd::Lf}, {"b", LineEnd::Lf}}},
+    {"with it NULs are still dropped",
+     bytes({"a\0\nb\0", 5}),
+     kLf,
+     {{"a", LineEnd::Lf}, {"b", LineEnd::EndOfText}}},
+    {"with it a Ctrl-Z after an LF ends the text", "a\n\x1a\n", kLf, {{"a", LineEnd::Lf}}},
+};
+
+TEST(LineReader, TellsHowEachLineEndedInAnyBlockSize) {
+  for (const auto &c : kEndingCases) {
+    for (const std::size_t blockSize : {kFileBufferSize, std::size_t{1}, std::size_t{2}}) {
+      SCOPED_TRACE(std::string(c.rule) + ", blocks of " + std::to_string(blockSize));
+      EXPECT_EQ(endedLinesOf(c.text, blockSize, c.ends), c.lines);
+    }
+  }
+}
+
+TEST(LineReader, LoneLineFeedsEndLinesAcrossTheBufferBoundary) {
+  // The LF is the 512th byte.
+  const std::string first(511, 'x');
+  EXPECT_EQ(endedLinesOf(first + "\ny\n", kFileBufferSize, kLf),
+            (std::vector<EndedLine>{{first, LineEnd::Lf}, {"y", LineEnd::Lf}}));
+}
+
+struct TextEndFacts {
+  std::uint64_t nulBytes;
+  bool endedAtCtrlZ;
+  std::uint64_t ctrlZOffset;
+  bool operator==(const TextEndFacts &) const = default;
+};
+
+TextEndFacts textEndFactsOf(const std::string &text, std::size_t blockSize) {
+  MemorySource source(text, blockSize);
+  LineReader reader(source);
+  std::string line;
+  do {
+    reader.readLine(line);
+  } while (!reader.atEnd());
+  return {reader.nulBytesDropped(), reader.endedAtCtrlZ(),
+          reader.endedAtCtrlZ() ? reader.ctrlZOffset() : 0};
+}
+
+TEST(LineReader, CountsTheNulsDroppedAndFindsTheCtrlZ) {
+  const std::string far = std::string(1000, 'x') + "\r\n" + std::string(30, 'y');
+  const struct {
+    const char *rule;
+    std::string text;
+    TextEndFacts facts;
+  } cases[] = {
+      {"no NUL, no Ctrl-Z", "a\r\nb\r\n", {0, false, 0}},
+      {"NULs in and between lines", bytes({"\0a\0\r\n\0b", 7}), {3, false, 0}},
+      {"a Ctrl-Z inside a line", "ab\x1a"
+                                 "cd",
+       {0, true, 2}},
+      {"a Ctrl-Z after the last line end", "a\r\n\x1aSAUCE00", {0, true, 3}},
+      {"a Ctrl-Z in a later block", far + "\x1a", {0, true, 1032}},
+      {"NULs after the Ctrl-Z are not read", bytes({"a\x1a\0\0", 4}), {0, true, 1}},
+  };
+  for (const auto &c : cases) {
+    for (const std::size_t blockSize : {kFileBufferSize, std::size_t{1}, std::size_t{3}}) {
+      SCOPED_TRACE(std::string(c.rule) + ", blocks of " + std::to_string(blockSize));
+      EXPECT_EQ(textEndFactsOf(c.text, blockSize), c.facts);
+    }
+  }
+}
+
 } // namespace
 } // namespace tagshift::runtime
