@@ -50,7 +50,7 @@ fi
 mv screens/converted loop-converted
 fresh
 detached "$batch_program" screens </dev/null >batch-report.txt
-if [ "$(tail -n 1 batch-report.txt)" != "$count converted" ]; then
+if [ "$(tail -n 1 batch-report.txt | tr -d ,)" != "$count converted" ]; then
   echo "compare.sh: tagshift-batch ended with: $(tail -n 1 batch-report.txt)" >&2
   exit 1
 fi
