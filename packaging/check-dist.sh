@@ -4,15 +4,14 @@
 # (tagshift and tagshift-batch), their manual pages, the licence and the
 # notices, every relative link of a shipped README resolves inside its
 # download, the tarballs' programs are static, the Windows files have CR LF
-# line ends, tagshift.exe its version resource, both .exe files no PE time
-# stamp and no imports but Windows' own; the programs of all downloads (the
-# static ones, those of the Debian packages, the .exe files under wine)
-# convert the corpus exactly as the x86-64 tarball's programs do, and that
+# line ends, both .exe files their version resource, no PE time stamp and
+# no imports but Windows' own; the programs of all downloads (the static
+# ones, those of the Debian packages, the .exe files under wine) convert the corpus exactly as the x86-64 tarball's programs do, and that
 # tarball's tagshift-batch converts each corpus file that its tagshift
-# converts to the same bytes. Other processors' programs run under qemu-user through binfmt_misc
-# (cmake/qemu-binfmt.sh), the packages' Arm programs with the target's own
-# libraries (libc6 and libstdc++6 of arm64 and armhf, installed through
-# Debian's multiarch).
+# converts to the same bytes. Other processors' programs run under
+# qemu-user through binfmt_misc (cmake/qemu-binfmt.sh), the packages' Arm
+# programs with the target's own libraries (libc6 and libstdc++6 of arm64
+# and armhf, installed through Debian's multiarch).
 #
 #   bash packaging/check-dist.sh [--version-info=VERSION_INFO.exe] DIST [OTHER-PROGRAM...]
 #
@@ -147,9 +146,11 @@ check_zip() {
   if [ -n "$version_info" ]; then
     local file_version
     file_version=$(echo "$version" | awk -F. '{ printf "%d.%d.0.0", $1, $2 }')
-    sh "$root/tests/windows/check_version.sh" wine "$version_info" "$folder/tagshift.exe" \
-      "$version" "$file_version" "tagshift - display file macro converter" \
-      "Copyright (c) 2026 the tagshift developers, MIT licence"
+    for program in tagshift.exe tagshift-batch.exe; do
+      sh "$root/tests/windows/check_version.sh" wine "$version_info" "$folder/$program" \
+        "$version" "$file_version" "tagshift - display file macro converter" \
+        "Copyright (c) 2026 the tagshift developers, MIT licence"
+    done
   else
     echo "check-dist: no version_info.exe given: the version resource is not read"
   fi
