@@ -6,7 +6,8 @@
 # download, the tarballs' programs are static, the Windows files have CR LF
 # line ends, both .exe files their version resource, no PE time stamp and
 # no imports but Windows' own; the programs of all downloads (the static
-# ones, those of the Debian packages, the .exe files under wine) convert the corpus exactly as the x86-64 tarball's programs do, and that
+# ones, those of the Debian packages, the .exe files under wine) convert
+# the corpus exactly as the x86-64 tarball's programs do, and that
 # tarball's tagshift-batch converts each corpus file that its tagshift
 # converts to the same bytes. Other processors' programs run under
 # qemu-user through binfmt_misc (cmake/qemu-binfmt.sh), the packages' Arm
