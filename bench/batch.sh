@@ -18,9 +18,11 @@
 #   /dev/null, which do next to nothing) and taken off each call. The
 #   conversion is the user CPU time of the untraced runs (hyperfine's
 #   mean), which also holds the little the program does besides converting
-#   (names, the report). "the rest" is their median wall time less all of
-#   these: opening, listing, closing, making the temporary file,
-#   and what the estimates miss.
+#   (names, the report). The flush, the one call that waits for the disk,
+#   is their median wall time less all the other parts: tracing slows that
+#   wait as well, by as much as the machine's load, so its traced latency
+#   is shown beside it only. "the rest" is every other call: opening,
+#   listing, closing, making the temporary file.
 # shellcheck shell=bash disable=SC2154 # the variables of compare.sh
 
 count=1000
@@ -134,43 +136,47 @@ my @traced = sort { $total->($a) <=> $total->($b) } map { syscalls("latency.$_")
 my $calls = $traced[1];
 my ($wall, $user, $system) = map { $_->{'tagshift-batch'} } \%median, \%user, \%system;
 
-my @parts = (
-  ['reading', [qw(read pread64 readv preadv)]],
-  ['writing', [qw(write pwrite64 writev pwritev)]],
-  ['flushing', [qw(fsync fdatasync sync_file_range)]],
-  ['renaming', [qw(rename renameat renameat2)]],
+my %part_of = (
+  (map { $_ => 'reading' } qw(read pread64 readv preadv)),
+  (map { $_ => 'writing' } qw(write pwrite64 writev pwritev)),
+  (map { $_ => 'flushing' } qw(fsync fdatasync)),
+  (map { $_ => 'renaming' } qw(rename renameat renameat2)),
 );
+my (%seconds, %calls, %names);
+for my $syscall (sort keys %$calls) {
+  my $part = $part_of{$syscall} // 'the rest';
+  $calls{$part} += $calls->{$syscall}{calls};
+  my $own = $calls->{$syscall}{seconds} - $floor * $calls->{$syscall}{calls};
+  $seconds{$part} += $own > 0 ? $own : 0;
+  push @{$names{$part}}, $syscall;
+}
+# The flush is what the untraced run's wall time leaves: tracing slows the
+# wait for the disk too, and by as much as the load on the machine.
+my $traced_flush = $seconds{flushing} // 0;
+$seconds{conversion} = $user;
+my $known = 0;
+$known += $seconds{$_} // 0 for 'reading', 'conversion', 'writing', 'renaming', 'the rest';
+$seconds{flushing} = $wall - $known;
+
 printf "\ntagshift-batch per file (%d files; untraced: %.1f us wall, %.1f us user, %.1f us system;\n"
   . "tracing adds %.1f us to each call, taken off):\n\n", $count, $wall / $count * 1e6,
   $user / $count * 1e6, $system / $count * 1e6, $floor * 1e6;
-printf "| %-30s | %-32s | %14s | %11s |\n", 'part', 'system calls', 'calls per file', 'us per file';
-print "|--------------------------------|----------------------------------|---------------:|------------:|\n";
-my $accounted = 0;
-my %named;
-for my $part (@parts) {
-  my ($name, $names) = @$part;
-  my ($seconds, $n) = (0, 0);
-  for my $syscall (@$names) {
-    next unless $calls->{$syscall};
-    $named{$syscall} = 1;
-    $n += $calls->{$syscall}{calls};
-    $seconds += $calls->{$syscall}{seconds} - $floor * $calls->{$syscall}{calls};
-  }
-  $seconds = 0 if $seconds < 0;
-  $accounted += $seconds;
-  my @used = grep { $calls->{$_} } @$names;
-  printf "| %-30s | %-32s | %14.1f | %11.1f |\n", $name, join(', ', @used) || '-',
-    $n / $count, $seconds / $count * 1e6;
-  if ($name eq 'reading') {
-    printf "| %-30s | %-32s | %14s | %11.1f |\n", 'conversion (user CPU time)', '-', '-',
-      $user / $count * 1e6;
-    $accounted += $user;
-  }
+printf "| %-11s | %-44s | %8s | %11s |\n", 'part', 'measured as', 'calls', 'us per file';
+print "|-------------|----------------------------------------------|---------:|------------:|\n";
+my %how = (
+  reading => 'latency of ' . join(', ', @{$names{reading} // ['-']}),
+  conversion => 'user CPU time, untraced',
+  writing => 'latency of ' . join(', ', @{$names{writing} // ['-']}),
+  flushing => 'untraced wall time less the other parts',
+  renaming => 'latency of ' . join(', ', @{$names{renaming} // ['-']}),
+  'the rest' => 'latency of the other calls (openat, close, ...)',
+);
+for my $part ('reading', 'conversion', 'writing', 'flushing', 'renaming', 'the rest') {
+  printf "| %-11s | %-44s | %8s | %11.1f |\n", $part, $how{$part},
+    defined $calls{$part} ? sprintf('%.1f', $calls{$part} / $count) : '-',
+    $seconds{$part} / $count * 1e6;
 }
-my $other = 0;
-$other += $calls->{$_}{calls} for grep { !$named{$_} } keys %$calls;
-printf "| %-30s | %-32s | %14.1f | %11.1f |\n", 'the rest (wall less the above)',
-  'openat, getdents64, close, ...', $other / $count, ($wall - $accounted) / $count * 1e6;
-printf "| %-30s | %-32s | %14s | %11.1f |\n", 'whole (untraced wall time)', '', '',
-  $wall / $count * 1e6;
+printf "| %-11s | %-44s | %8s | %11.1f |\n", 'whole', 'untraced wall time (median)', '', $wall / $count * 1e6;
+printf "\nUnder strace the flush (%s) took %.1f us per file.\n",
+  join(', ', @{$names{flushing} // ['-']}), $traced_flush / $count * 1e6;
 EOF
