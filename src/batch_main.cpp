@@ -6,6 +6,8 @@
 
 int main(int argc, char **argv) {
   const std::span<const char *const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
-  const auto status = tagshift::frontend::runBatchProgram(tagshift::runtime::hostArguments(arguments));
+  const tagshift::runtime::TemporaryFileSession session;
+  const auto status =
+      tagshift::frontend::runBatchProgram(tagshift::runtime::hostArguments(arguments));
   return static_cast<int>(status);
 }

@@ -5,19 +5,17 @@
 namespace tagshift::convert {
 
 std::optional<std::size_t> entryOfCode(char codeByte, char selector) {
-  const auto *entry = std::find_if(kMacroTable.begin(), kMacroTable.end(),
-                                   [codeByte, selector](const MacroEntry &candidate) {
-                                     return candidate.codeByte == codeByte &&
-                                            candidate.selector == selector;
-                                   });
+  const auto *entry = std::find_if(
+      kMacroTable.begin(), kMacroTable.end(), [codeByte, selector](const MacroEntry &candidate) {
+        return candidate.codeByte == codeByte && candidate.selector == selector;
+      });
   if (entry == kMacroTable.end()) {
     return std::nullopt;
   }
   return static_cast<std::size_t>(entry - kMacroTable.begin());
 }
 
-void CodeCensus::countCode(std::string_view line, std::size_t offset,
-                           std::uint64_t lineNumber) {
+void CodeCensus::countCode(std::string_view line, std::size_t offset, std::uint64_t lineNumber) {
   const TextPlace place{lineNumber, offset + 1};
   const bool hasSelector = offset + 1 < line.size();
   const char selector = hasSelector ? line[offset + 1] : '\0';

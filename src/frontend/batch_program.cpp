@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -324,9 +325,11 @@ FileResult BatchRun::stopOf(const RunTimeError &error, const SourceJob &job,
     return {FileOutcome::Stopped, name, std::string(kNoTextReason), {}, 1};
   }
   if (error.site() == ErrorSite::ReadLine) {
-    return {FileOutcome::Stopped, name,
+    return {FileOutcome::Stopped,
+            name,
             longLineReason(facts.lines, facts.failedLineHeldLineFeed && !request_.lineFeedEnds),
-            {}, 1};
+            {},
+            1};
   }
   return {FileOutcome::Stopped, name, longResultReason(facts.lines), {}, 1};
 }
@@ -357,12 +360,10 @@ FileResult BatchRun::convertOpened(const SourceJob &job, runtime::InputTextFile 
     destination.flushToDisk();
     destination.close();
   } catch (const convert::TranslationError &error) {
-    const convert::MissingCode code{{facts.lines, error.offset() + 1},
-                                    error.codeByte(),
-                                    error.hasSelector(),
-                                    error.selector()};
-    return {FileOutcome::Stopped, runtime::displayNameOf(job.source), missingCodeReason(code),
-            {}, 1};
+    const convert::MissingCode code{
+        {facts.lines, error.offset() + 1}, error.codeByte(), error.hasSelector(), error.selector()};
+    return {
+        FileOutcome::Stopped, runtime::displayNameOf(job.source), missingCodeReason(code), {}, 1};
   } catch (const RunTimeError &error) {
     if (!isStopOfText(error)) {
       throw;
@@ -371,12 +372,13 @@ FileResult BatchRun::convertOpened(const SourceJob &job, runtime::InputTextFile 
   }
   temporary.replace(target);
   outputs_.emplace(key, runtime::displayNameOf(job.source));
-  return {FileOutcome::Converted, runtime::displayNameOf(job.source), {},
-          warningsOf(facts, source), 1};
+  return {
+      FileOutcome::Converted, runtime::displayNameOf(job.source), {}, warningsOf(facts, source), 1};
 }
 
 FileResult BatchRun::convertOne(const SourceJob &job) {
-  const HostPath target = runtime::pathBelow(job.outputFolder, runtime::lastComponentOf(job.source));
+  const HostPath target =
+      runtime::pathBelow(job.outputFolder, runtime::lastComponentOf(job.source));
   try {
     FileIdentity identity;
     HostFile file = runtime::openSourceAt(job.source, identity);
@@ -395,24 +397,62 @@ FileResult BatchRun::convertOne(const SourceJob &job) {
 
 // ---- Checking one file
 
+// What would stop the conversion at this line: a code the table lacks, or
+// a result past the longest string. The line is translated as a
+// conversion would, and nothing is written.
+std::optional<std::string> stopInLine(const std::string &line, std::uint64_t number,
+                                      convert::MacroForm form, convert::TranslationBuffer &buffer) {
+  try {
+    convert::translateLine(line, form, buffer);
+  } catch (const convert::TranslationError &error) {
+    return missingCodeReason(
+        {{number, error.offset() + 1}, error.codeByte(), error.hasSelector(), error.selector()});
+  } catch (const RunTimeError &) {
+    return longResultReason(number);
+  }
+  return std::nullopt;
+}
+
+void noteCtrlZ(const runtime::InputTextFile &source, std::size_t lastLineLength,
+               CheckFacts &facts) {
+  const runtime::LineReader &reader = source.reader();
+  if (!reader.endedAtCtrlZ()) {
+    return;
+  }
+  const std::uint64_t size = runtime::fileSizeOf(source.file());
+  const bool inLastLine = reader.lastLineEnd() == runtime::LineEnd::EndOfText;
+  const convert::TextPlace place = inLastLine ? convert::TextPlace{facts.lines, lastLineLength + 1}
+                                              : convert::TextPlace{facts.lines + 1, 1};
+  const std::uint64_t offset = reader.ctrlZOffset();
+  facts.ctrlZ = CtrlZPlace{offset, place, size > offset ? size - offset - 1 : 0};
+}
+
+// Reads every line, as a conversion would, into the census.
 void readForCheck(runtime::InputTextFile &source, CheckFacts &facts) {
   std::string line;
+  auto buffer = std::make_unique<convert::TranslationBuffer>();
   do {
+    try {
+      source.readLine(line);
+    } catch (const RunTimeError &error) {
+      if (error.site() != ErrorSite::ReadLine) {
+        throw;
+      }
+      facts.stopReason =
+          error.number() == ErrorNumber::InputPastEnd
+              ? std::string(kNoTextReason)
+              : longLineReason(facts.lines + 1,
+                               line.find('\n') != std::string::npos && !facts.lineFeedEnds);
+      return;
+    }
     ++facts.lines;
-    source.readLine(line);
     ++facts.lineEnds[static_cast<std::size_t>(source.reader().lastLineEnd())];
     facts.census.addLine(line, facts.lines);
+    if (!facts.stopReason) {
+      facts.stopReason = stopInLine(line, facts.lines, facts.form, *buffer);
+    }
   } while (!source.atEnd());
-  const runtime::LineReader &reader = source.reader();
-  if (reader.endedAtCtrlZ()) {
-    const std::uint64_t size = runtime::fileSizeOf(source.file());
-    const bool inLastLine = reader.lastLineEnd() == runtime::LineEnd::EndOfText;
-    const convert::TextPlace place =
-        inLastLine ? convert::TextPlace{facts.lines, line.size() + 1}
-                   : convert::TextPlace{facts.lines + 1, 1};
-    facts.ctrlZ = CtrlZPlace{reader.ctrlZOffset(), place,
-                             size > reader.ctrlZOffset() ? size - reader.ctrlZOffset() - 1 : 0};
-  }
+  noteCtrlZ(source, line.size(), facts);
 }
 
 // The record at the file's end, whether a Ctrl-Z came before it or not.
@@ -422,16 +462,9 @@ std::optional<convert::SauceRecord> sauceAtEnd(const HostFile &file) {
     return std::nullopt;
   }
   std::string record(convert::kSauceRecordSize, '\0');
-  record.resize(runtime::readFileAt(file, size - convert::kSauceRecordSize, record.data(),
-                                    record.size()));
+  record.resize(
+      runtime::readFileAt(file, size - convert::kSauceRecordSize, record.data(), record.size()));
   return convert::parseSauceRecord(record);
-}
-
-std::optional<std::string> stopOfCheck(const CheckFacts &facts) {
-  if (const auto &missing = facts.census.firstMissing()) {
-    return missingCodeReason(*missing);
-  }
-  return std::nullopt;
 }
 
 FileResult BatchRun::checkOne(const SourceJob &job) {
@@ -444,23 +477,14 @@ FileResult BatchRun::checkOne(const SourceJob &job) {
     runtime::InputTextFile source(runtime::openSourceAt(job.source, identity), identity,
                                   request_.lineFeedEnds ? runtime::LineEnds::AlsoLineFeed
                                                         : runtime::LineEnds::CarriageReturn);
-    try {
-      readForCheck(source, facts);
-      facts.stopReason = stopOfCheck(facts);
-    } catch (const RunTimeError &error) {
-      if (error.site() != ErrorSite::ReadLine) {
-        throw;
-      }
-      facts.stopReason = error.number() == ErrorNumber::InputPastEnd
-                             ? std::string(kNoTextReason)
-                             : longLineReason(facts.lines, false);
-      facts.lines -= 1;
-    }
+    readForCheck(source, facts);
     facts.nulBytes = source.reader().nulBytesDropped();
     facts.sauce = sauceAtEnd(source.file());
     source.close();
   } catch (const RunTimeError &error) {
     return failureOf(error, job, HostPath());
+  } catch (const std::bad_alloc &) {
+    return failedResult(facts.name, "out of memory");
   }
   for (const std::string &line : checkBlock(facts)) {
     runtime::writeOutputLine(line);
@@ -484,15 +508,15 @@ BatchStatus BatchRun::run() {
       result = std::get<FileResult>(item);
     }
     counts.add(result);
-    const bool shownByBlock = check && std::holds_alternative<SourceJob>(item) &&
-                              result.outcome != FileOutcome::Failed;
+    const bool shownByBlock =
+        check && std::holds_alternative<SourceJob>(item) && result.outcome != FileOutcome::Failed;
     if (!shownByBlock) {
       runtime::writeOutputLine(resultLine(result));
     }
   }
   runtime::writeOutputLine(countLine(counts, check));
   return counts.stopped == 0 && counts.failed == 0 ? BatchStatus::AllConverted
-                                                    : BatchStatus::SomeNotConverted;
+                                                   : BatchStatus::SomeNotConverted;
 }
 
 BatchStatus usageError(const BatchUsageError &error) {
@@ -519,7 +543,14 @@ BatchStatus runBatchProgram(std::span<const runtime::HostPath> arguments) {
     runtime::writeOutputLine(kBatchVersionLine);
     return BatchStatus::AllConverted;
   }
-  return BatchRun(request).run();
+  // Each file's own failures are its results; this is what is left when
+  // not even the list of files fits in memory.
+  try {
+    return BatchRun(request).run();
+  } catch (const std::bad_alloc &) {
+    runtime::writeErrorLine(std::string(kBatchProgramName) + ": out of memory");
+    return BatchStatus::SomeNotConverted;
+  }
 }
 
 } // namespace tagshift::frontend

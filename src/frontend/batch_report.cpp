@@ -54,11 +54,10 @@ void addCount(std::string &line, std::uint64_t count, std::string_view word) {
 
 std::string linesLine(const CheckFacts &facts) {
   const auto &ends = facts.lineEnds;
-  std::string line = "  lines: " + groupedNumber(facts.lines) + " (" +
-                     groupedNumber(ends[static_cast<std::size_t>(runtime::LineEnd::CrLf)]) +
-                     " CR LF, " +
-                     groupedNumber(ends[static_cast<std::size_t>(runtime::LineEnd::Cr)]) +
-                     " CR alone, ";
+  std::string line =
+      "  lines: " + groupedNumber(facts.lines) + " (" +
+      groupedNumber(ends[static_cast<std::size_t>(runtime::LineEnd::CrLf)]) + " CR LF, " +
+      groupedNumber(ends[static_cast<std::size_t>(runtime::LineEnd::Cr)]) + " CR alone, ";
   if (facts.lineFeedEnds) {
     line += groupedNumber(ends[static_cast<std::size_t>(runtime::LineEnd::Lf)]) + " LF alone, ";
   }
@@ -77,8 +76,7 @@ std::vector<std::string> codeLines(const CheckFacts &facts) {
     const std::string_view becomes =
         facts.form == convert::MacroForm::Long ? macro.longForm : macro.shortForm;
     lines.push_back("  code " + codeDescription(macro.codeByte, true, macro.selector) + ": " +
-                    counted(times[entry], "time", "times") + ", becomes " +
-                    std::string(becomes));
+                    counted(times[entry], "time", "times") + ", becomes " + std::string(becomes));
   }
   if (lines.empty()) {
     lines.emplace_back("  codes: none");
@@ -90,8 +88,8 @@ std::string ctrlZLine(const std::optional<CtrlZPlace> &ctrlZ) {
   if (!ctrlZ) {
     return "  Ctrl-Z: none";
   }
-  return "  Ctrl-Z: byte " + groupedNumber(ctrlZ->offset) + " (" + placeText(ctrlZ->place) +
-         "), " + counted(ctrlZ->bytesAfter, "byte", "bytes") + " after it";
+  return "  Ctrl-Z: byte " + groupedNumber(ctrlZ->offset) + " (" + placeText(ctrlZ->place) + "), " +
+         counted(ctrlZ->bytesAfter, "byte", "bytes") + " after it";
 }
 
 std::string sauceLine(const std::optional<convert::SauceRecord> &sauce) {

@@ -105,9 +105,9 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 std::string joinedPath(PathStyle style, std::string_view folder, std::string_view name) {
   std::string path(folder);
-  const bool needsSeparator = !folder.empty() && !isSeparator(style, folder.back()) &&
-                              !(style == PathStyle::Windows && prefixLength(style, folder) == 2 &&
-                                folder.size() == 2);
+  const bool needsSeparator =
+      !folder.empty() && !isSeparator(style, folder.back()) &&
+      !(style == PathStyle::Windows && prefixLength(style, folder) == 2 && folder.size() == 2);
   if (needsSeparator) {
     path += style == PathStyle::Windows ? '\\' : '/';
   }

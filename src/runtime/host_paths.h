@@ -84,6 +84,22 @@ std::size_t readFileAt(const HostFile &file, std::uint64_t offset, char *buffer,
 // the permissions a new file gets; its path is set into `path`.
 HostFile createTemporaryIn(const HostPath &folder, std::string_view namePrefix, HostPath &path);
 
+// The settings of a run that makes temporary files, held from its start to
+// its stop. A signal or console event that ends the program (Ctrl-C, a
+// hangup, a termination, the console window closed) first removes the
+// temporary file made by createTemporaryIn that has not yet been replaced
+// or removed, so that an interrupted run leaves none behind; a report
+// written into a closed pipe fails quietly, and an output that meets a
+// file-size limit fails its write, instead of ending the run.
+class TemporaryFileSession {
+public:
+  TemporaryFileSession();
+  TemporaryFileSession(const TemporaryFileSession &) = delete;
+  TemporaryFileSession &operator=(const TemporaryFileSession &) = delete;
+  // Puts back what it took.
+  ~TemporaryFileSession();
+};
+
 // Hands what has been written to the disk itself, and raises the run-time
 // error of a disk that failed to take it.
 void flushToDisk(const HostFile &file);

@@ -91,14 +91,16 @@ TEST(CodeCensus, FindsTheFirstCodeTheTableLacksAndGoesOnCounting) {
     std::vector<std::string> lines;
     std::optional<MissingCode> missing;
   } cases[] = {
-      {"none", {"\x06"
-                "A"},
+      {"none",
+       {"\x06"
+        "A"},
        std::nullopt},
       {"a selector the table lacks",
        {"ok", "ab\x0bk\x0bW"},
        MissingCode{{2, 3}, kCtrlK, true, 'k'}},
-      {"a code byte at the end of the line", {"\x06"
-                                              "A\x06"},
+      {"a code byte at the end of the line",
+       {"\x06"
+        "A\x06"},
        MissingCode{{1, 3}, kCtrlF, false, 0}},
       {"the Ctrl-K is the Ctrl-F's selector",
        {"\x06\x0b"
@@ -119,9 +121,10 @@ TEST(CodeCensus, FindsTheFirstCodeTheTableLacksAndGoesOnCounting) {
 TEST(CodeCensus, FindsAnAvatarByteRightBeforeACodeAndCountsLineFeeds) {
   const CodeCensus census = censusOf({"\x16 \x06"
                                       "A",
-                                      "a\nb\n", "x\x16\x0b"
-                                                "A\x16\x06"
-                                                "A"});
+                                      "a\nb\n",
+                                      "x\x16\x0b"
+                                      "A\x16\x06"
+                                      "A"});
   ASSERT_TRUE(census.avatarBeforeCode());
   EXPECT_EQ(*census.avatarBeforeCode(), (TextPlace{3, 3}));
   EXPECT_EQ(census.lineFeedsInLines(), 2);

@@ -53,8 +53,8 @@ TEST(BatchCommandLine, ReadsOptionsAndOperands) {
       {{"-so", "out", "art"}, "convert short -o out: art"},
       {{"-soout"}, "convert short -o out:"},
       {{"-o", "out", "--output=out"}, "convert long -o out:"}, // the same folder twice
-      {{"-o", "-s"}, "convert long -o -s:"},        // -o takes the next word as it is
-      {{"art", "-s"}, "convert short: art"},       // options after the operands too
+      {{"-o", "-s"}, "convert long -o -s:"},                   // -o takes the next word as it is
+      {{"art", "-s"}, "convert short: art"},                   // options after the operands too
       {{"--", "-s", "--lf"}, "convert long: -s --lf"},
       {{"--", "--"}, "convert long: --"},
       {{"-"}, "convert long: -"}, // a file named "-"

@@ -54,10 +54,14 @@ TEST(BatchReport, NamesCodesByTheirBytes) {
     char selector;
     const char *text;
   } cases[] = {
-      {convert::kCtrlK, true, 'k', "Ctrl-K k"}, {convert::kCtrlF, true, 'A', "Ctrl-F A"},
-      {convert::kCtrlF, true, '!', "Ctrl-F !"}, {convert::kCtrlF, true, '~', "Ctrl-F ~"},
-      {convert::kCtrlK, true, ' ', "Ctrl-K byte 32"}, {convert::kCtrlK, true, '\x7f', "Ctrl-K byte 127"},
-      {convert::kCtrlK, true, '\x07', "Ctrl-K byte 7"}, {convert::kCtrlF, true, '\xff', "Ctrl-F byte 255"},
+      {convert::kCtrlK, true, 'k', "Ctrl-K k"},
+      {convert::kCtrlF, true, 'A', "Ctrl-F A"},
+      {convert::kCtrlF, true, '!', "Ctrl-F !"},
+      {convert::kCtrlF, true, '~', "Ctrl-F ~"},
+      {convert::kCtrlK, true, ' ', "Ctrl-K byte 32"},
+      {convert::kCtrlK, true, '\x7f', "Ctrl-K byte 127"},
+      {convert::kCtrlK, true, '\x07', "Ctrl-K byte 7"},
+      {convert::kCtrlF, true, '\xff', "Ctrl-F byte 255"},
       {convert::kCtrlF, false, 0, "Ctrl-F at the end of the line"},
   };
   for (const auto &c : cases) {
@@ -93,8 +97,8 @@ TEST(BatchReport, GroupsTheThousands) {
   const struct {
     std::uint64_t number;
     const char *text;
-  } cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {32767, "32,767"},
-               {1234567, "1,234,567"}, {100000, "100,000"}};
+  } cases[] = {{0, "0"},          {999, "999"},           {1000, "1,000"},
+               {32767, "32,767"}, {1234567, "1,234,567"}, {100000, "100,000"}};
   for (const auto &c : cases) {
     EXPECT_EQ(groupedNumber(c.number), c.text);
   }

@@ -77,8 +77,9 @@ TEST(HostPathRules, ShowsWhatIsNoCharacterAsTheReplacementCharacter) {
     std::string shown;
   } cases[] = {
       {"ASCII stays", "art/X.ANS", "art/X.ANS"},
-      {"UTF-8 stays", "M\xC3\xBC"
-                      "ll/\xE2\x82\xAC.ans",
+      {"UTF-8 stays",
+       "M\xC3\xBC"
+       "ll/\xE2\x82\xAC.ans",
        "M\xC3\xBC"
        "ll/\xE2\x82\xAC.ans"},
       {"a four-byte character stays", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},

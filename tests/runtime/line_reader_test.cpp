@@ -175,8 +175,7 @@ struct EndedLine {
   bool operator==(const EndedLine &) const = default;
 };
 
-std::vector<EndedLine> endedLinesOf(const std::string &text, std::size_t blockSize,
-                                    LineEnds ends) {
+std::vector<EndedLine> endedLinesOf(const std::string &text, std::size_t blockSize, LineEnds ends) {
   MemorySource source(text, blockSize);
   LineReader reader(source, ends);
   std::vector<EndedLine> lines;
@@ -203,12 +202,12 @@ const EndingCase kEndingCases[] = {
      "a\r\nb\rc",
      kCr,
      {{"a", LineEnd::CrLf}, {"b", LineEnd::Cr}, {"c", LineEnd::EndOfText}}},
-    {"a last line ended by a Ctrl-Z", "a\r\nb\x1az", kCr, {{"a", LineEnd::CrLf}, {"b", LineEnd::EndOfText}}},
+    {"a last line ended by a Ctrl-Z",
+     "a\r\nb\x1az",
+     kCr,
+     {{"a", LineEnd::CrLf}, {"b", LineEnd::EndOfText}}},
     {"without the option an LF stays in the line", "a\nb\n", kCr, {{"a\nb\n", LineEnd::EndOfText}}},
-    {"with it a lone LF ends a line",
-     "a\nb\n",
-     kLf,
-     {{"a", LineEnd::Lf}, {"b", LineEnd::Lf}}},
+    {"with it a lone LF ends a line", "a\nb\n", kLf, {{"a", LineEnd::Lf}, {"b", LineEnd::Lf}}},
     {"with it CR LF is still one line end",
      "a\r\nb\nc",
      kLf,
@@ -271,8 +270,9 @@ TEST(LineReader, CountsTheNulsDroppedAndFindsTheCtrlZ) {
   } cases[] = {
       {"no NUL, no Ctrl-Z", "a\r\nb\r\n", {0, false, 0}},
       {"NULs in and between lines", bytes({"\0a\0\r\n\0b", 7}), {3, false, 0}},
-      {"a Ctrl-Z inside a line", "ab\x1a"
-                                 "cd",
+      {"a Ctrl-Z inside a line",
+       "ab\x1a"
+       "cd",
        {0, true, 2}},
       {"a Ctrl-Z after the last line end", "a\r\n\x1aSAUCE00", {0, true, 3}},
       {"a Ctrl-Z in a later block", far + "\x1a", {0, true, 1032}},

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -112,7 +113,103 @@ void writeLineTo(int fd, std::string_view utf8) {
   return result != nullptr ? std::string(result) : std::string();
 }
 
+// ---- The temporary file being written, for the signals that end the run
+
+// Its path, which a signal handler may read: set and cleared only with
+// those signals blocked, and read by the handler alone.
+std::array<char, 4096> gPendingTemporary{};
+volatile sig_atomic_t gTemporaryPending = 0;
+
+constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+std::array<struct sigaction, kEndingSignals.size()> gEndingActions{};
+// Ignored for the run, so that they fail the write that meets them: a
+// closed pipe for the report, a file-size limit for an output.
+constexpr std::array<int, 2> kIgnoredSignals = {SIGPIPE, SIGXFSZ};
+std::array<struct sigaction, kIgnoredSignals.size()> gIgnoredActions{};
+
+sigset_t endingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signalNumber : kEndingSignals) {
+    sigaddset(&set, signalNumber);
+  }
+  return set;
+}
+
+// Blocks the ending signals while it lives, so that the pending path is
+// never read half-written nor removed after it has taken its final name.
+class EndingSignalsBlocked {
+public:
+  EndingSignalsBlocked() {
+    const sigset_t set = endingSignals();
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  EndingSignalsBlocked(const EndingSignalsBlocked &) = delete;
+  EndingSignalsBlocked &operator=(const EndingSignalsBlocked &) = delete;
+  ~EndingSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+  sigset_t previous_{};
+};
+
+void setPendingTemporary(const HostPath &path) {
+  const std::string &native = path.native();
+  if (native.size() >= gPendingTemporary.size()) {
+    return; // too long to keep; an interrupt then leaves it behind
+  }
+  std::memcpy(gPendingTemporary.data(), native.c_str(), native.size() + 1);
+  gTemporaryPending = 1;
+}
+
+void clearPendingTemporary(const HostPath &path) {
+  if (gTemporaryPending != 0 && path.native() == gPendingTemporary.data()) {
+    gTemporaryPending = 0;
+  }
+}
+
+// Async-signal-safe: unlink, sigaction and raise only. The signal is then
+// taken as it would have been without the session.
+void removeTemporaryAndEnd(int signalNumber) {
+  if (gTemporaryPending != 0) {
+    ::unlink(gPendingTemporary.data());
+    gTemporaryPending = 0;
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signalNumber, &fallback, nullptr);
+  raise(signalNumber);
+}
+
 } // namespace
+
+TemporaryFileSession::TemporaryFileSession() {
+  struct sigaction action {};
+  action.sa_handler = removeTemporaryAndEnd;
+  action.sa_mask = endingSignals();
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    sigaction(kEndingSignals[i], nullptr, &gEndingActions[i]);
+    // A signal that the parent has ignored stays ignored, as for any program.
+    if (gEndingActions[i].sa_handler != SIG_IGN) {
+      sigaction(kEndingSignals[i], &action, nullptr);
+    }
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (std::size_t i = 0; i < kIgnoredSignals.size(); ++i) {
+    sigaction(kIgnoredSignals[i], &ignore, &gIgnoredActions[i]);
+  }
+}
+
+TemporaryFileSession::~TemporaryFileSession() {
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    sigaction(kEndingSignals[i], &gEndingActions[i], nullptr);
+  }
+  for (std::size_t i = 0; i < kIgnoredSignals.size(); ++i) {
+    sigaction(kIgnoredSignals[i], &gIgnoredActions[i], nullptr);
+  }
+}
 
 std::vector<HostPath> hostArguments(std::span<const char *const> arguments) {
   std::vector<HostPath> paths;
@@ -243,8 +340,10 @@ HostFile createTemporaryIn(const HostPath &folder, std::string_view namePrefix, 
   for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
     HostPath candidate =
         pathBelow(folder, HostPath(std::string(namePrefix) + randomSuffix(generator)));
+    const EndingSignalsBlocked blocked;
     const int fd = openRetrying(candidate.native().c_str(), O_WRONLY | O_CREAT | O_EXCL);
     if (fd >= 0) {
+      setPendingTemporary(candidate);
       path = std::move(candidate);
       return HostFile(fd);
     }
@@ -264,13 +363,17 @@ void flushToDisk(const HostFile &file) {
 }
 
 void replaceFile(const HostPath &from, const HostPath &to) {
+  const EndingSignalsBlocked blocked;
   if (::rename(from.native().c_str(), to.native().c_str()) != 0) {
     raiseHostError(FileOperation::Write, errno, ErrorSite::ReplaceDestination);
   }
+  clearPendingTemporary(from);
 }
 
 void removeFileQuietly(const HostPath &path) noexcept {
+  const EndingSignalsBlocked blocked;
   ::unlink(path.native().c_str());
+  clearPendingTemporary(path);
 }
 
 void writeOutputLine(std::string_view utf8) {
