@@ -105,7 +105,7 @@ std::string sauceLine(const std::optional<convert::SauceRecord> &sauce) {
 std::string groupedNumber(std::uint64_t number) {
   std::string digits = std::to_string(number);
   for (std::size_t position = digits.size(); position > 3; position -= 3) {
-    digits.insert(position - 3, ",");
+    digits.insert(position - 3, 1, ',');
   }
   return digits;
 }

@@ -76,4 +76,12 @@ private:
   bool ownsControlDevice_ = false;
 };
 
+// For a program that writes plain lines and holds no Console: when its
+// console is its own (consoleIsOwn, host_paths.h), its window closes as it
+// ends, so this writes an empty line and the UTF-8 `prompt` there and waits
+// for one key press as Console::waitForKey does. Returns whether it waited;
+// never where keyboard or standard output is no console, and never on
+// POSIX, where a terminal always has the shell that started the program.
+bool waitForKeyBeforeClosing(std::string_view prompt);
+
 } // namespace tagshift::runtime

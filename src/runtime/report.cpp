@@ -13,13 +13,18 @@ constexpr std::string_view kPressAnyKey = "Beliebige Taste zum Fortsetzen dr\x81
 void reportRunTimeError(Console &console, const RunTimeError &error) {
   console.writeLine();
   console.writeLine(reportLine(error));
+  waitForKeyAfterPrompt(console);
+}
+
+bool waitForKeyAfterPrompt(Console &console) {
   if (!console.canWaitForKey()) {
-    return;
+    return false;
   }
   console.writeLine();
   console.write(kPressAnyKey);
   console.waitForKey();
   console.writeLine();
+  return true;
 }
 
 } // namespace tagshift::runtime

@@ -10,4 +10,9 @@ namespace tagshift::runtime {
 // terminal, waits for a key press.
 void reportRunTimeError(Console &console, const RunTimeError &error);
 
+// When keyboard and screen are the terminal, shows the prompt on a line
+// of its own after an empty one and waits for a key press; returns whether
+// it waited.
+bool waitForKeyAfterPrompt(Console &console);
+
 } // namespace tagshift::runtime

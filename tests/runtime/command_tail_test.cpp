@@ -74,5 +74,56 @@ TEST(CommandTailFromCommandLine, DecodesUtf16AsTheArgumentsAreDecoded) {
   EXPECT_EQ(commandTailFromCommandLine(longLine), " LF " + std::string(122, 'x'));
 }
 
+// The arguments of a program with today's command line, split as
+// CommandLineToArgvW splits them; the cases are those of its documented
+// rules and of the quirks that programs starting others rely on.
+TEST(ArgumentsFromCommandLine, SplitByWindowsRulesForQuotesAndBackslashes) {
+  struct Case {
+    std::u16string commandLine;
+    std::vector<std::u16string> arguments;
+  } const cases[] = {
+      {u"batch", {u"batch"}},
+      {u"batch a b", {u"batch", u"a", u"b"}},
+      {u"batch  a\t\tb ", {u"batch", u"a", u"b"}}, // runs of blanks and tabs
+      {u"batch\ta", {u"batch", u"a"}},
+      {u"batch \"a b\" c", {u"batch", u"a b", u"c"}},
+      {u"batch a\"b c\"d", {u"batch", u"ab cd"}}, // quotes within an argument
+      {u"batch \"\"", {u"batch", u""}},           // an empty argument
+      {u"batch \"\" \"\"", {u"batch", u"", u""}},
+      {u"batch \"a\tb\"", {u"batch", u"a\tb"}},
+      {u"batch \"open to the end", {u"batch", u"open to the end"}},
+      // Backslashes are themselves unless a quote follows them.
+      {u"batch C:\\Board\\ X\\\\", {u"batch", u"C:\\Board\\", u"X\\\\"}},
+      {u"batch \"C:\\Board Files\\\\\" x", {u"batch", u"C:\\Board Files\\", u"x"}},
+      // 2n backslashes and a quote: n backslashes, the quote opens or closes.
+      {u"batch a\\\\\"b c\"", {u"batch", u"a\\b c"}},
+      {u"batch a\\\\\\\\\"b\"", {u"batch", u"a\\\\b"}},
+      // 2n+1: n backslashes and a literal quote.
+      {u"batch a\\\"b", {u"batch", u"a\"b"}},
+      {u"batch a\\\\\\\"b c", {u"batch", u"a\\\"b", u"c"}},
+      {u"batch \"a\\\" b\"", {u"batch", u"a\" b"}},
+      // Two quotes inside a quoted part: a literal quote, and the part ends.
+      {u"batch \"a\"\"b c\"", {u"batch", u"a\"b", u"c"}},
+      // Three: a literal quote, and the part goes on.
+      {u"batch \"a\"\"\"b c\"", {u"batch", u"a\"b c"}},
+      {u"batch \"\"\"", {u"batch", u"\""}},
+      {u"batch a\"\"b", {u"batch", u"ab"}}, // two outside: open and close
+      // The program's name takes no rule but its quotes.
+      {u"\"C:\\Board Tools\\batch.exe\" a", {u"C:\\Board Tools\\batch.exe", u"a"}},
+      {u"C:\\Tools\\\\batch.exe a", {u"C:\\Tools\\\\batch.exe", u"a"}},
+      {u"\"C:\\x\\\"a b", {u"C:\\x\\", u"a", u"b"}},     // a backslash does not escape there
+      {u"\"batch.exe\"a b", {u"batch.exe", u"a", u"b"}}, // what follows its quote begins one
+      {u"\"batch open", {u"batch open"}},
+      {u"", {u""}},
+      // Other characters are units as they come, a surrogate alone too.
+      {u"batch \u65e5\u672c \xd83d\xde00 \xdc00",
+       {u"batch", u"\u65e5\u672c", u"\xd83d\xde00", u"\xdc00"}},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(argumentsFromCommandLine(c.commandLine), c.arguments)
+        << std::string(c.commandLine.begin(), c.commandLine.end());
+  }
+}
+
 } // namespace
 } // namespace tagshift::runtime

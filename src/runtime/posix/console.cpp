@@ -429,6 +429,11 @@ void Console::waitForKey() {
   endKeyWait();
 }
 
+// A terminal always has the shell that started the program behind it.
+bool waitForKeyBeforeClosing(std::string_view /*prompt*/) {
+  return false;
+}
+
 } // namespace tagshift::runtime
 
 namespace tagshift::runtime::posix {

@@ -2,7 +2,9 @@
 
 #include "runtime/console_layout.h"
 #include "runtime/cp437.h"
+#include "runtime/host_paths.h"
 #include "runtime/windows/console_hand_over.h"
+#include "runtime/wtf8.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -337,6 +339,38 @@ bool readKeyPress(HANDLE input) noexcept {
   return record.EventType == KEY_EVENT && windows::isKeyPress(keyEventOf(record.Event.KeyEvent));
 }
 
+// Pauses, throws away the keys typed ahead and waits for one key press,
+// with the console's input modes taken for it and given back after.
+void waitForKeyPressOn(HANDLE input) {
+  if (!takeInput(input)) {
+    return;
+  }
+  Sleep(kKeyPause);
+  FlushConsoleInputBuffer(input);
+  while (!readKeyPress(input)) {
+  }
+  // What the same key press has brought besides by now (the rest of an
+  // escape sequence or of an input method's text) is thrown away with it,
+  // not left for the shell that reads next. A key going up later is
+  // nothing that a shell reads; an Alt code's character comes with the
+  // key press itself, Alt going up.
+  FlushConsoleInputBuffer(input);
+  endKeyWait();
+}
+
+void writeToConsole(HANDLE screen, std::u16string_view text) noexcept {
+  while (!text.empty()) {
+    DWORD written = 0;
+    const auto size = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1U << 14U));
+    if (WriteConsoleW(screen, reinterpret_cast<const wchar_t *>(text.data()), size, &written,
+                      nullptr) == 0 ||
+        written == 0) {
+      return;
+    }
+    text.remove_prefix(written);
+  }
+}
+
 } // namespace
 
 Console::Console() {
@@ -420,21 +454,20 @@ bool Console::canWaitForKey() const {
 }
 
 void Console::waitForKey() {
+  waitForKeyPressOn(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+bool waitForKeyBeforeClosing(std::string_view prompt) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  if (!takeInput(input)) {
-    return;
+  const HANDLE screen = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(input, &mode) == 0 || !isConsoleScreen(screen) || !consoleIsOwn()) {
+    return false;
   }
-  Sleep(kKeyPause);
-  FlushConsoleInputBuffer(input);
-  while (!readKeyPress(input)) {
-  }
-  // What the same key press has brought besides by now (the rest of an
-  // escape sequence or of an input method's text) is thrown away with it,
-  // not left for the shell that reads next. A key going up later is
-  // nothing that a shell reads; an Alt code's character comes with the
-  // key press itself, Alt going up.
-  FlushConsoleInputBuffer(input);
-  endKeyWait();
+  writeToConsole(screen, u"\r\n" + utf16FromWtf8(prompt));
+  waitForKeyPressOn(input);
+  writeToConsole(screen, u"\r\n");
+  return true;
 }
 
 } // namespace tagshift::runtime
