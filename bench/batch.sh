@@ -10,19 +10,20 @@
 #   output of tagshift-batch is flushed to the disk, as it always is.
 #
 # - tagshift-batch's cost per file, split into reading, conversion, writing,
-#   flushing, renaming and the rest. The system calls are counted exactly
-#   by strace -c -f, and their time taken from strace -c -f -w (each call's
-#   latency, entry to exit). Tracing adds a fixed cost to every call, large
-#   beside a 512-byte read from the page cache, so that cost is measured
-#   first (the latency of 1-byte reads of /dev/zero and writes to
-#   /dev/null, which do next to nothing) and taken off each call. The
-#   conversion is the user CPU time of the untraced runs (hyperfine's
-#   mean), which also holds the little the program does besides converting
-#   (names, the report). The flush, the one call that waits for the disk,
-#   is their median wall time less all the other parts: tracing slows that
-#   wait as well, by as much as the machine's load, so its traced latency
-#   is shown beside it only. "the rest" is every other call: opening,
-#   listing, closing, making the temporary file.
+#   flushing, renaming and the rest. strace -f -T traces every system call
+#   with its latency (entry to exit): reading is opening the source and
+#   its reads, writing is making the temporary file (openat with O_CREAT)
+#   and its writes, flushing fsync or fdatasync, renaming the rename, the
+#   rest every other call (listing, stat, locks, closing). Tracing adds a
+#   fixed cost to every call, large beside a 512-byte read from the page
+#   cache, so that cost is measured first (the latency of 1-byte reads of
+#   /dev/zero and writes to /dev/null, which do next to nothing) and taken
+#   off each call. The conversion is the user CPU time of the untraced runs
+#   (hyperfine's mean), which also holds the little the program does
+#   besides converting (names, the report). Tracing also slows the waits
+#   for the disk, by as much as the machine's load, so the traced parts are
+#   scaled to sum to the untraced median wall time; the traced figures
+#   stand beside them.
 # shellcheck shell=bash disable=SC2154 # the variables of compare.sh
 
 count=1000
@@ -77,11 +78,11 @@ LC_ALL=C detached hyperfine -N --style basic --warmup 1 --runs "$runs" \
 # ---- tagshift-batch's cost per file
 
 # The latency that tracing adds to a call that does next to nothing.
-strace -f -c -w -o floor.strace dd if=/dev/zero of=/dev/null bs=1 count=20000 status=none
+strace -f -T -o floor.trace dd if=/dev/zero of=/dev/null bs=1 count=20000 status=none
 # Three traced runs; the middle one (by its total) is taken.
 for i in 1 2 3; do
   fresh
-  strace -f -c -w -o "latency.$i" "$batch_program" screens >/dev/null
+  strace -f -T -o "latency.$i" "$batch_program" screens >/dev/null
 done
 fresh
 
@@ -115,68 +116,72 @@ for my $way ('tagshift-batch', 'one tagshift run per file') {
 printf "\nGoal: one run per file at least 10 times as long as tagshift-batch: %.1f (%s)\n",
   $loop / $batch, $loop / $batch >= 10 ? 'met' : 'missed';
 
-# strace -c: "% time, seconds, usecs/call, calls, [errors], syscall".
-sub syscalls {
+# strace -T: "[PID] NAME(ARGUMENTS) = RESULT ... <SECONDS>", one line a call.
+sub traced_calls {
   my ($file) = @_;
-  my %calls;
+  my @calls;
   open(my $in, '<', $file) or die "$file: $!\n";
   while (<$in>) {
-    my @field = split;
-    next unless @field >= 5 && $field[0] =~ /^[\d.]+$/ && $field[-1] ne 'total';
-    $calls{$field[-1]} = {seconds => $field[1], calls => $field[3]};
+    next unless /^(?:\d+ +)?(\w+)\((.*)\) += .*<([\d.]+)>$/;
+    push @calls, {name => $1, arguments => $2, seconds => $3};
   }
-  return \%calls;
+  return \@calls;
 }
-my $floor_calls = syscalls('floor.strace');
-my $floor = ($floor_calls->{read}{seconds} + $floor_calls->{write}{seconds})
-  / ($floor_calls->{read}{calls} + $floor_calls->{write}{calls});
+my @floor = grep { $_->{name} eq 'read' || $_->{name} eq 'write' } @{traced_calls('floor.trace')};
+my $floor = 0;
+$floor += $_->{seconds} for @floor;
+$floor /= @floor;
 
-my $total = sub { my $c = shift; my $s = 0; $s += $_->{seconds} for values %$c; $s };
-my @traced = sort { $total->($a) <=> $total->($b) } map { syscalls("latency.$_") } 1 .. 3;
-my $calls = $traced[1];
+sub part_of {
+  my ($call) = @_;
+  my $name = $call->{name};
+  return $call->{arguments} =~ /O_CREAT/ ? 'writing' : 'reading' if $name =~ /^open/;
+  return 'reading' if $name =~ /^p?readv?$/;
+  return 'writing' if $name =~ /^p?writev?$/;
+  return 'flushing' if $name =~ /^f(?:data)?sync$/;
+  return 'renaming' if $name =~ /^rename/;
+  return 'the rest';
+}
+my @runs;
+for my $i (1 .. 3) {
+  my (%seconds, %calls, %names, $total);
+  for my $call (@{traced_calls("latency.$i")}) {
+    my $part = part_of($call);
+    my $own = $call->{seconds} - $floor;
+    $seconds{$part} += $own > 0 ? $own : 0;
+    $calls{$part}++;
+    $names{$part}{$call->{name}} = 1;
+    $total += $own > 0 ? $own : 0;
+  }
+  push @runs, {seconds => \%seconds, calls => \%calls, names => \%names, total => $total};
+}
+@runs = sort { $a->{total} <=> $b->{total} } @runs;
+my $run = $runs[1];
 my ($wall, $user, $system) = map { $_->{'tagshift-batch'} } \%median, \%user, \%system;
-
-my %part_of = (
-  (map { $_ => 'reading' } qw(read pread64 readv preadv)),
-  (map { $_ => 'writing' } qw(write pwrite64 writev pwritev)),
-  (map { $_ => 'flushing' } qw(fsync fdatasync)),
-  (map { $_ => 'renaming' } qw(rename renameat renameat2)),
-);
-my (%seconds, %calls, %names);
-for my $syscall (sort keys %$calls) {
-  my $part = $part_of{$syscall} // 'the rest';
-  $calls{$part} += $calls->{$syscall}{calls};
-  my $own = $calls->{$syscall}{seconds} - $floor * $calls->{$syscall}{calls};
-  $seconds{$part} += $own > 0 ? $own : 0;
-  push @{$names{$part}}, $syscall;
-}
-# The flush is what the untraced run's wall time leaves: tracing slows the
-# wait for the disk too, and by as much as the load on the machine.
-my $traced_flush = $seconds{flushing} // 0;
-$seconds{conversion} = $user;
-my $known = 0;
-$known += $seconds{$_} // 0 for 'reading', 'conversion', 'writing', 'renaming', 'the rest';
-$seconds{flushing} = $wall - $known;
+my @parts = ('reading', 'writing', 'flushing', 'renaming', 'the rest');
+my $traced = 0;
+$traced += $run->{seconds}{$_} // 0 for @parts;
+my $scale = ($wall - $user) / $traced;
 
 printf "\ntagshift-batch per file (%d files; untraced: %.1f us wall, %.1f us user, %.1f us system;\n"
-  . "tracing adds %.1f us to each call, taken off):\n\n", $count, $wall / $count * 1e6,
-  $user / $count * 1e6, $system / $count * 1e6, $floor * 1e6;
-printf "| %-11s | %-44s | %8s | %11s |\n", 'part', 'measured as', 'calls', 'us per file';
-print "|-------------|----------------------------------------------|---------:|------------:|\n";
-my %how = (
-  reading => 'latency of ' . join(', ', @{$names{reading} // ['-']}),
-  conversion => 'user CPU time, untraced',
-  writing => 'latency of ' . join(', ', @{$names{writing} // ['-']}),
-  flushing => 'untraced wall time less the other parts',
-  renaming => 'latency of ' . join(', ', @{$names{renaming} // ['-']}),
-  'the rest' => 'latency of the other calls (openat, close, ...)',
-);
+  . "tracing adds %.1f us to each call, taken off; the traced calls scaled by %.2f to the\n"
+  . "untraced wall time):\n\n", $count, $wall / $count * 1e6, $user / $count * 1e6,
+  $system / $count * 1e6, $floor * 1e6, $scale;
+printf "| %-11s | %-36s | %14s | %11s | %11s |\n", 'part', 'system calls', 'calls per file',
+  'us per file', 'traced us';
+print "|-------------|--------------------------------------|---------------:|------------:|------------:|\n";
 for my $part ('reading', 'conversion', 'writing', 'flushing', 'renaming', 'the rest') {
-  printf "| %-11s | %-44s | %8s | %11.1f |\n", $part, $how{$part},
-    defined $calls{$part} ? sprintf('%.1f', $calls{$part} / $count) : '-',
-    $seconds{$part} / $count * 1e6;
+  if ($part eq 'conversion') {
+    printf "| %-11s | %-36s | %14s | %11.1f | %11s |\n", $part, '- (user CPU time, untraced)', '-',
+      $user / $count * 1e6, '-';
+    next;
+  }
+  my $seconds = $run->{seconds}{$part} // 0;
+  my $names = join(', ', sort keys %{$run->{names}{$part} // {}}) || '-';
+  $names = substr($names, 0, 33) . '...' if length $names > 36;
+  printf "| %-11s | %-36s | %14.1f | %11.1f | %11.1f |\n", $part, $names,
+    ($run->{calls}{$part} // 0) / $count, $seconds * $scale / $count * 1e6, $seconds / $count * 1e6;
 }
-printf "| %-11s | %-44s | %8s | %11.1f |\n", 'whole', 'untraced wall time (median)', '', $wall / $count * 1e6;
-printf "\nUnder strace the flush (%s) took %.1f us per file.\n",
-  join(', ', @{$names{flushing} // ['-']}), $traced_flush / $count * 1e6;
+printf "| %-11s | %-36s | %14s | %11.1f | %11.1f |\n", 'whole', '', '', $wall / $count * 1e6,
+  ($traced + $user) / $count * 1e6;
 EOF
