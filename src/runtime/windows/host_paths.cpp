@@ -218,7 +218,59 @@ std::u16string trimmedMessage(std::u16string message) {
   return message;
 }
 
+// ---- The temporary file being written, for the console events that end
+// the run
+
+// Its path, set and cleared under gPendingLock, which the calls that make,
+// rename or remove it hold throughout, so that the control handler never
+// removes a file that has just taken its final name.
+SRWLOCK gPendingLock = SRWLOCK_INIT;
+std::u16string gPendingTemporary;
+// How long the control handler waits for such a call to finish before the
+// process ends all the same (Windows gives a closed window 5 seconds).
+constexpr DWORD kPatienceForTheEnd = 1000; // milliseconds
+
+class PendingHeld {
+public:
+  PendingHeld() noexcept { AcquireSRWLockExclusive(&gPendingLock); }
+  ~PendingHeld() { ReleaseSRWLockExclusive(&gPendingLock); }
+  PendingHeld(const PendingHeld &) = delete;
+  PendingHeld &operator=(const PendingHeld &) = delete;
+};
+
+void clearPendingTemporary(const std::u16string &systemPath) {
+  if (gPendingTemporary == systemPath) {
+    gPendingTemporary.clear();
+  }
+}
+
+// Runs on a thread of its own, for Ctrl-C, Ctrl-Break and the console
+// window closed: the temporary file goes, and the next handler, in the end
+// the system's own, ends the process.
+BOOL WINAPI removeTemporaryOnEnd(DWORD /*event*/) {
+  for (DWORD waited = 0; TryAcquireSRWLockExclusive(&gPendingLock) == 0; waited += 10) {
+    if (waited >= kPatienceForTheEnd) {
+      return FALSE;
+    }
+    Sleep(10);
+  }
+  if (!gPendingTemporary.empty()) {
+    DeleteFileW(wide(gPendingTemporary));
+    gPendingTemporary.clear();
+  }
+  ReleaseSRWLockExclusive(&gPendingLock);
+  return FALSE;
+}
+
 } // namespace
+
+TemporaryFileSession::TemporaryFileSession() {
+  SetConsoleCtrlHandler(removeTemporaryOnEnd, TRUE);
+}
+
+TemporaryFileSession::~TemporaryFileSession() {
+  SetConsoleCtrlHandler(removeTemporaryOnEnd, FALSE);
+}
 
 std::vector<HostPath> hostArguments(std::span<const char *const> /*arguments*/) {
   // The C library's arguments are in the ANSI code page, which cannot hold
@@ -387,10 +439,13 @@ HostFile createTemporaryIn(const HostPath &folder, std::string_view namePrefix, 
   for (int attempt = 0; attempt < kAttempts && error == ERROR_FILE_EXISTS; ++attempt) {
     HostPath candidate =
         pathBelow(folder, HostPath(std::string(namePrefix) + wtf8FromUtf16(uniqueSuffix())));
+    std::u16string systemPath = systemPathOf(candidate);
+    const PendingHeld held;
     const HANDLE handle =
-        CreateFileW(wide(systemPathOf(candidate)), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(wide(systemPath), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
+      gPendingTemporary = std::move(systemPath);
       path = std::move(candidate);
       return hostFileOf(handle);
     }
@@ -416,6 +471,7 @@ void replaceFile(const HostPath &from, const HostPath &to) {
     return MoveFileExW(wide(source), wide(destination),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   };
+  const PendingHeld held;
   bool moved = move();
   for (const DWORD pause : kSharingRetryPauses) {
     if (moved || GetLastError() != ERROR_SHARING_VIOLATION) {
@@ -427,11 +483,15 @@ void replaceFile(const HostPath &from, const HostPath &to) {
   if (!moved) {
     raiseLastError(FileOperation::Write, ErrorSite::ReplaceDestination);
   }
+  clearPendingTemporary(source);
 }
 
 void removeFileQuietly(const HostPath &path) noexcept {
   try {
-    DeleteFileW(wide(systemPathOf(path)));
+    const std::u16string systemPath = systemPathOf(path);
+    const PendingHeld held;
+    DeleteFileW(wide(systemPath));
+    clearPendingTemporary(systemPath);
   } catch (...) { // NOLINT(bugprone-empty-catch): cleaning up, nothing to report
   }
 }

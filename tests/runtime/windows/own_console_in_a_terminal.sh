@@ -10,6 +10,9 @@
 # on, but no Windows process started them.
 #   own_console_in_a_terminal.sh WINE HELPERS_DIR TAGSHIFT_EXE BATCH_EXE
 set -u
+# wine writes the console's characters to the terminal in the locale's
+# character set.
+export LC_ALL=C.UTF-8
 wine=$1 helpers=$2
 # wine shows the Linux root as drive Z:.
 tagshift="Z:$(printf '%s' "$3" | tr / '\\')"
@@ -87,7 +90,11 @@ waits_for_a_key "tagshift.exe, run-time error report" "Datei nicht gefunden" "Fo
   "$tagshift" LF MISSING
 printf 'Hello \006A\r\n' >screens/MENU.ANS
 waits_for_a_key "tagshift.exe, converted" "Done!" "Fortsetzen" 0 "$tagshift" LF MENU
-waits_for_a_key "tagshift-batch.exe, converted" "1 converted" \
+# The report shows each name as its characters, written to the console
+# as UTF-16. (Wine's console shows a character beyond U+FFFF, a pair of
+# UTF-16 units, as two cells of U+FFFD on a terminal, so none is tried.)
+printf 'Hello \006A\r\n' >"screens/日本 Øl.ANS"
+waits_for_a_key "tagshift-batch.exe, converted" "converted: 日本 Øl.ANS" \
   "Press any key to close this window." 0 "$batch"
 [ -f screens/converted/MENU.ANS ] || fail "tagshift-batch.exe converted nothing"
 
