@@ -249,7 +249,7 @@ check_batch_reference() {
     fail "tagshift-batch on the corpus ended with status $(cat "$folder/status")"
   [[ "$(tail -n 1 "$folder/report")" == "$converted converted"* ]] ||
     fail "tagshift-batch's count line is \"$(tail -n 1 "$folder/report")\", tagshift converts $converted"
-  [ "$(grep -cE '^stopped: .*: line [0-9]+, column [0-9]+: Ctrl-[FK] .* has no macro$' "$folder/report")" \
+  [ "$(grep -cE '^stopped: .*: line [0-9,]+, column [0-9,]+: Ctrl-[FK] .* has no macro$' "$folder/report")" \
     -eq "$translation" ] || fail "tagshift-batch does not name line, column and code of the $translation translation errors"
   echo "check-dist: tagshift-batch converts the $converted corpus files that tagshift converts to its bytes," \
     "and names line, column and code of its $translation translation errors"
