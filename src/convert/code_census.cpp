@@ -1,5 +1,7 @@
 #include "convert/code_census.h"
 
+#include "convert/translate.h"
+
 #include <algorithm>
 
 namespace tagshift::convert {
@@ -13,6 +15,10 @@ std::optional<std::size_t> entryOfCode(char codeByte, char selector) {
     return std::nullopt;
   }
   return static_cast<std::size_t>(entry - kMacroTable.begin());
+}
+
+MissingCode missingCodeOf(const TranslationError &error, std::uint64_t line) {
+  return {{line, error.offset() + 1}, error.codeByte(), error.hasSelector(), error.selector()};
 }
 
 void CodeCensus::countCode(std::string_view line, std::size_t offset, std::uint64_t lineNumber) {

@@ -23,6 +23,11 @@ struct MissingCode {
   bool operator==(const MissingCode &) const = default;
 };
 
+class TranslationError;
+
+// The code that a translation of line `line` failed at.
+MissingCode missingCodeOf(const TranslationError &error, std::uint64_t line);
+
 class CodeCensus {
 public:
   // Counts the codes of one line, the `lineNumber`th (from 1).

@@ -129,6 +129,9 @@ bool Parser::parseShortOptions(std::string_view options) {
 }
 
 bool Parser::parseArgument(const std::string &argument) {
+  if (argument.empty()) {
+    return fail("an empty name is no file or folder");
+  }
   if (optionsEnded_ || argument.size() < 2 || argument[0] != '-') {
     request_.operands.emplace_back(argument);
     return true;

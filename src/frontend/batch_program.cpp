@@ -120,10 +120,10 @@ private:
   std::vector<BatchItem> items_;
   std::vector<HostPath> sourceFolders_;
   std::vector<std::pair<HostPath, HostPath>> namedSources_; // and their folders
-  // Each output written so far by its folder's identity and name, with the
-  // source it came from.
-  std::map<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::string>, std::string>
-      outputs_;
+  // Each output written so far, by the identity of the file it is, with
+  // the source it came from: so that a name another spelling reaches (a
+  // file system that ignores case, a link) is found too.
+  std::map<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>, std::string> outputs_;
 };
 
 HostPath BatchRun::outputFolderFor(const HostPath &sourceFolder) const {
@@ -338,17 +338,21 @@ bool isStopOfText(const RunTimeError &error) {
   return error.site() == ErrorSite::ReadLine || error.site() == ErrorSite::JoinText;
 }
 
-std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::string>
-outputKey(const HostPath &folder, const HostPath &name) {
-  const FileIdentity identity = runtime::identityOfPath(folder);
-  return {identity.volume, identity.fileLow, identity.fileHigh, name.native()};
+// An output's key among those of the run; none for a file that is not there.
+std::optional<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>>
+outputKey(const HostPath &target) {
+  const FileIdentity identity = runtime::identityOfPath(target);
+  if (!identity.known) {
+    return std::nullopt;
+  }
+  return std::tuple{identity.volume, identity.fileLow, identity.fileHigh};
 }
-
 FileResult BatchRun::convertOpened(const SourceJob &job, runtime::InputTextFile &source,
                                    const HostPath &target) {
   runtime::makeFolder(job.outputFolder);
-  const auto key = outputKey(job.outputFolder, runtime::lastComponentOf(job.source));
-  if (const auto earlier = outputs_.find(key); earlier != outputs_.end()) {
+  const auto existing = outputKey(target);
+  if (const auto earlier = existing ? outputs_.find(*existing) : outputs_.end();
+      earlier != outputs_.end()) {
     return failedResult(runtime::displayNameOf(job.source),
                         sameOutputReason(runtime::displayNameOf(target), earlier->second));
   }
@@ -360,20 +364,26 @@ FileResult BatchRun::convertOpened(const SourceJob &job, runtime::InputTextFile 
     destination.flushToDisk();
     destination.close();
   } catch (const convert::TranslationError &error) {
-    const convert::MissingCode code{
-        {facts.lines, error.offset() + 1}, error.codeByte(), error.hasSelector(), error.selector()};
-    return {
-        FileOutcome::Stopped, runtime::displayNameOf(job.source), missingCodeReason(code), {}, 1};
+    return {FileOutcome::Stopped,
+            runtime::displayNameOf(job.source),
+            missingCodeReason(convert::missingCodeOf(error, facts.lines)),
+            {},
+            1};
   } catch (const RunTimeError &error) {
     if (!isStopOfText(error)) {
       throw;
     }
     return stopOf(error, job, facts);
   }
+  // Everything that can still fail is done before the output takes its
+  // name, so that a file reported failed never leaves one.
+  std::vector<std::string> warnings = warningsOf(facts, source);
+  source.close();
   temporary.replace(target);
-  outputs_.emplace(key, runtime::displayNameOf(job.source));
-  return {
-      FileOutcome::Converted, runtime::displayNameOf(job.source), {}, warningsOf(facts, source), 1};
+  if (const auto written = outputKey(target)) {
+    outputs_.emplace(*written, runtime::displayNameOf(job.source));
+  }
+  return {FileOutcome::Converted, runtime::displayNameOf(job.source), {}, std::move(warnings), 1};
 }
 
 FileResult BatchRun::convertOne(const SourceJob &job) {
@@ -405,8 +415,7 @@ std::optional<std::string> stopInLine(const std::string &line, std::uint64_t num
   try {
     convert::translateLine(line, form, buffer);
   } catch (const convert::TranslationError &error) {
-    return missingCodeReason(
-        {{number, error.offset() + 1}, error.codeByte(), error.hasSelector(), error.selector()});
+    return missingCodeReason(convert::missingCodeOf(error, number));
   } catch (const RunTimeError &) {
     return longResultReason(number);
   }
@@ -494,11 +503,12 @@ FileResult BatchRun::checkOne(const SourceJob &job) {
 
 BatchStatus BatchRun::run() {
   chooseFiles();
-  if (const auto refused = refusal()) {
+  const bool check = request_.action == BatchAction::Check;
+  // --check writes nothing, so no output folder can harm a source.
+  if (const auto refused = check ? std::nullopt : refusal()) {
     runtime::writeErrorLine(std::string(kBatchProgramName) + ": " + *refused);
     return BatchStatus::UsageError;
   }
-  const bool check = request_.action == BatchAction::Check;
   BatchCounts counts;
   for (const BatchItem &item : items_) {
     FileResult result;

@@ -103,11 +103,15 @@ std::string sauceLine(const std::optional<convert::SauceRecord> &sauce) {
 } // namespace
 
 std::string groupedNumber(std::uint64_t number) {
-  std::string digits = std::to_string(number);
-  for (std::size_t position = digits.size(); position > 3; position -= 3) {
-    digits.insert(position - 3, 1, ',');
+  const std::string digits = std::to_string(number);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) {
+      grouped += ',';
+    }
+    grouped += digits[i];
   }
-  return digits;
+  return grouped;
 }
 
 std::string resultLine(const FileResult &result) {

@@ -19,12 +19,15 @@ constexpr char kEndOfText = '\x1A'; // Ctrl-Z
 constexpr char kNul = '\0';
 
 // The next byte that stops a run of ordinary line bytes.
-template <bool LineFeedEnds> const char *findSpecial(const char *begin, const char *end) {
-  if constexpr (LineFeedEnds) {
-    return findFirstOf<kCarriageReturn, kNul, kEndOfText, kLineFeed>(begin, end);
-  } else {
-    return findFirstOf<kCarriageReturn, kNul, kEndOfText>(begin, end);
-  }
+const char *findSpecial(const char *begin, const char *end) {
+  return findFirstOf<kCarriageReturn, kNul, kEndOfText>(begin, end);
+}
+
+// The first LF before `stop`, or `stop`: looked for only where a lone LF
+// ends lines, so that the DOS rules pay one test per run for it.
+const char *firstLineFeed(const char *run, const char *stop) {
+  const void *lineFeed = std::memchr(run, kLineFeed, static_cast<std::size_t>(stop - run));
+  return lineFeed != nullptr ? static_cast<const char *>(lineFeed) : stop;
 }
 
 } // namespace
@@ -68,18 +71,18 @@ void LineReader::appendToLine(std::string &line, const char *bytes, std::size_t 
   line.append(bytes, count);
 }
 
-void LineReader::takeLineFeedAfterReturn() {
-  lastLineEnd_ = LineEnd::Cr;
+inline LineEnd LineReader::takeLineFeedAfterReturn() {
   if (position_ == length_ && !refill()) {
-    return;
+    return LineEnd::Cr;
   }
-  if (buffer_[position_] == kLineFeed) {
-    ++position_;
-    lastLineEnd_ = LineEnd::CrLf;
+  if (buffer_[position_] != kLineFeed) {
+    return LineEnd::Cr;
   }
+  ++position_;
+  return LineEnd::CrLf;
 }
 
-template <bool LineFeedEnds> void LineReader::readLineEndingAt(std::string &line) {
+void LineReader::readLine(std::string &line) {
   if (atEnd()) {
     raiseRunTimeError(ErrorNumber::InputPastEnd, ErrorSite::ReadLine);
   }
@@ -91,7 +94,8 @@ template <bool LineFeedEnds> void LineReader::readLineEndingAt(std::string &line
       return;
     }
     const char *run = buffer_.data() + position_;
-    const char *stop = findSpecial<LineFeedEnds>(run, buffer_.data() + length_);
+    const char *stop = findSpecial(run, buffer_.data() + length_);
+    stop = lineFeedEnds_ ? firstLineFeed(run, stop) : stop;
     if (stop != run) {
       appendToLine(line, run, static_cast<std::size_t>(stop - run));
       afterLineFeed = stop[-1] == kLineFeed;
@@ -110,25 +114,16 @@ template <bool LineFeedEnds> void LineReader::readLineEndingAt(std::string &line
     if (byte == kNul) {
       ++nulBytesDropped_;
       afterLineFeed = false;
-      continue;
-    }
-    if (LineFeedEnds && byte == kLineFeed) {
-      lastLineEnd_ = LineEnd::Lf;
-      return;
-    }
-    // A CR: ordinary right after an LF, else the end of the line.
-    if (afterLineFeed) {
+    } else if (afterLineFeed && byte == kCarriageReturn) {
+      // A CR right after an LF is ordinary; any other ends the line.
       appendToLine(line, stop, 1);
       afterLineFeed = false;
-      continue;
+    } else {
+      lastLineEnd_ = byte == kLineFeed ? LineEnd::Lf : takeLineFeedAfterReturn();
+      return;
     }
-    takeLineFeedAfterReturn();
-    return;
   }
 }
-
-template void LineReader::readLineEndingAt<false>(std::string &line);
-template void LineReader::readLineEndingAt<true>(std::string &line);
 
 // ---- InputTextFile
 

@@ -118,6 +118,21 @@ TEST_F(BatchSmoke, AnOutputFolderThatIsTheSourceFolderIsRefusedBeforeAnythingIsW
   }
 }
 
+TEST_F(BatchSmoke, TwoSourcesOfOneOutputNameLeaveTheFirstOutput) {
+  fs::create_directory(file("a"));
+  fs::create_directory(file("b"));
+  put("a/X.ANS", kGood);
+  put("b/X.ANS", "other\r\n");
+  const ProgramRun run = batch({"-o", "out", "a/X.ANS", "b/X.ANS", "a/X.ANS"});
+  EXPECT_TRUE(endedWith(run, 1));
+  EXPECT_EQ(run.standardOutput, "converted: a/X.ANS\n"
+                                "failed: b/X.ANS: out/X.ANS is the output of a/X.ANS already\n"
+                                "failed: a/X.ANS: out/X.ANS is the output of a/X.ANS already\n"
+                                "1 converted, 2 failed\n");
+  EXPECT_EQ(readFile(file("out/X.ANS")), kGoodConverted);
+  EXPECT_EQ(entriesOf(file("out")), std::vector<std::string>{"X.ANS"});
+}
+
 TEST_F(BatchSmoke, AFifoIsSkippedWithoutBeingOpened) {
   put("A.ANS", kGood);
   ASSERT_EQ(mkfifo(file("PIPE.ANS").c_str(), 0600), 0);
@@ -157,6 +172,54 @@ TEST_F(BatchSmoke, FoldersThatCannotBeReadOrMadeFailTheirFiles) {
             "failed: shut/B.ANS: making the folder shut/converted: Permission denied\n"
             "failed: shut/C.ANS: making the folder shut/converted: Permission denied\n"
             "0 converted, 3 failed\n");
+}
+
+std::string sauceRecord(std::string_view title, std::string_view author) {
+  std::string record = "SAUCE00";
+  record += std::string(title) + std::string(35 - title.size(), ' ');
+  record += std::string(author) + std::string(20 - author.size(), ' ');
+  return record + std::string(128 - record.size(), '\0');
+}
+
+TEST_F(BatchSmoke, CheckShowsWhatEachFileHoldsAndWritesNothing) {
+  put("MENU.ANS", std::string("\x06"
+                              "A\r\nx\x16\x0b"
+                              "A\r\n\0b\n\x0b"
+                              "H\x1a",
+                              16) +
+                      sauceRecord("Main menu", "Sysop"));
+  put("NEWS.ANS", "ok\r\nab\x0bk\r\n");
+  const ProgramRun run = batch({"--check", "-s", "MENU.ANS", "NEWS.ANS"});
+  EXPECT_TRUE(endedWith(run, 1));
+  EXPECT_EQ(run.standardOutput, "check: MENU.ANS\n"
+                                "  lines: 3 (2 CR LF, 0 CR alone, 1 without a line end)\n"
+                                "  LF alone within lines: 1\n"
+                                "  code Ctrl-F A: 1 time, becomes @NAME@\n"
+                                "  code Ctrl-K A: 1 time, becomes @EDLL@\n"
+                                "  code Ctrl-K H: 1 time, becomes @FARA@\n"
+                                "  Avatar command byte (22) before a code: line 2, column 3\n"
+                                "  NUL bytes: 1\n"
+                                "  Ctrl-Z: byte 15 (line 3, column 5), 128 bytes after it\n"
+                                "  SAUCE: title \"Main menu\", author \"Sysop\"\n"
+                                "  result: would convert\n"
+                                "check: NEWS.ANS\n"
+                                "  lines: 2 (2 CR LF, 0 CR alone, 0 without a line end)\n"
+                                "  LF alone within lines: 0\n"
+                                "  codes: none\n"
+                                "  first code without a macro: line 2, column 3: Ctrl-K k\n"
+                                "  NUL bytes: 0\n"
+                                "  Ctrl-Z: none\n"
+                                "  SAUCE: none\n"
+                                "  result: would stop: line 2, column 3: Ctrl-K k has no macro\n"
+                                "1 would convert, 1 would stop\n");
+  EXPECT_FALSE(fs::exists(file("converted")));
+  // Converting the first file warns of what --check showed.
+  const ProgramRun converted = batch({"MENU.ANS"});
+  EXPECT_EQ(converted.standardOutput,
+            "converted: MENU.ANS (warnings: 1 line ends in LF alone, try --lf; Avatar command "
+            "byte (22) before the code at line 2, column 3; the SAUCE record after the Ctrl-Z "
+            "is not copied)\n"
+            "1 converted\n");
 }
 
 } // namespace

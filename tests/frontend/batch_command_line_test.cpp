@@ -14,6 +14,7 @@ using runtime::HostPath;
 // lone LF ends lines, "-o DIR", then ":" and the operands; or the error.
 std::string outcomeOf(const std::vector<std::string> &words) {
   std::vector<HostPath> arguments;
+  arguments.reserve(words.size());
   for (const std::string &word : words) {
     arguments.emplace_back(word);
   }
@@ -85,6 +86,8 @@ TEST(BatchCommandLine, RefusesWhatItCannotRead) {
       {{"--output="}, "option '--output' needs a folder, not an empty name"},
       {{"-o", "a", "-o", "b"}, "option '-o' is given twice, with different folders"},
       {{"--output=a", "-ob"}, "option '-o' is given twice, with different folders"},
+      {{"art", ""}, "an empty name is no file or folder"},
+      {{"--", ""}, "an empty name is no file or folder"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.words));

@@ -184,6 +184,8 @@ std::vector<EndedLine> endedLinesOf(const std::string &text, std::size_t blockSi
     reader.readLine(line);
     lines.push_back({line, reader.lastLineEnd()});
   } while (!reader.atEnd());
+  // Finding the end of the text, a Ctrl-Z too, leaves the last line's end.
+  EXPECT_EQ(reader.lastLineEnd(), lines.back().end);
   return lines;
 }
 
@@ -225,6 +227,7 @@ const EndingCase kEndingCases[] = {
      kLf,
      {{"a", LineEnd::Lf}, {"b", LineEnd::EndOfText}}},
     {"with it a Ctrl-Z after an LF ends the text", "a\n\x1a\n", kLf, {{"a", LineEnd::Lf}}},
+    {"a Ctrl-Z after CR LF", "a\r\n\x1a", kCr, {{"a", LineEnd::CrLf}}},
 };
 
 TEST(LineReader, TellsHowEachLineEndedInAnyBlockSize) {
