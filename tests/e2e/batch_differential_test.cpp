@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -231,8 +232,12 @@ private:
     }
     EXPECT_TRUE(line.starts_with("stopped: ") || line.starts_with("failed: "))
         << sample.label << ": tagshift ended with " << status << ", the batch said: " << line;
+    // Where tagshift only says that its table lacks a code, the batch names
+    // the place and the code.
+    static const std::regex kLackingCode(
+        "stopped: .*: line [1-9][0-9,]*, column [1-9][0-9,]*: Ctrl-[FK] .* has no macro");
     if (status == kTranslationFailed) {
-      EXPECT_TRUE(line.ends_with(" has no macro")) << sample.label << ": " << line;
+      EXPECT_TRUE(std::regex_match(line, kLackingCode)) << sample.label << ": " << line;
     }
     EXPECT_FALSE(entryExists(output)) << sample.label << ": an output of a file that stopped";
   }

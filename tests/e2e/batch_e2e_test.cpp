@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -119,6 +121,7 @@ const UsageErrorCase kUsageErrors[] = {
     {"UnknownOptionBundledAfterShort", {"-sx"}},
     {"OutputWithoutFolder", {"-o"}},
     {"LongOutputWithoutFolder", {"--output"}},
+    {"OutputWithAnEmptyName", {"-o", "", "art"}},
     {"OutputTwiceWithTwoFolders", {"-o", "out1", "--output=out2"}},
     {"LeadingDashNameBeforeTheEndOfOptions", {"-dash.ANS"}},
     {"UnknownOptionAfterAName", {"art", "--bogus"}},
@@ -351,6 +354,7 @@ TEST_P(BatchRefusals, AreUsageErrorsBeforeAnythingIsWritten) {
   place("art/A.ANS", kScreen);
   place("art/B.ANS", kOtherScreen);
   place("art/converted/OLD.ANS", kScreenLong);
+  place("HOME.ANS", kScreen);
   if (!programUnderTest().windows) {
     fs::create_directory_symlink("art", file("link"));
   }
@@ -358,10 +362,11 @@ TEST_P(BatchRefusals, AreUsageErrorsBeforeAnythingIsWritten) {
   const ProgramRun run = batch(GetParam().arguments);
   EXPECT_TRUE(run.exited && run.exitStatus == kUsageError) << run;
   EXPECT_EQ(run.standardOutput, "");
+  // One line that says why; the hint at --help, which the command line's
+  // own errors add, would not help here.
   const std::vector<std::string> lines = reportLines(run.standardError);
-  ASSERT_EQ(lines.size(), 2U) << run.standardError;
-  EXPECT_TRUE(lines[0].starts_with("tagshift-batch: ")) << lines[0];
-  EXPECT_EQ(lines[1], kUsageHint);
+  ASSERT_EQ(lines.size(), 1U) << run.standardError;
+  EXPECT_TRUE(lines[0].starts_with("tagshift-batch: the output folder ")) << lines[0];
   EXPECT_EQ(tree(), before);
 }
 
@@ -380,10 +385,11 @@ struct EndingCase {
   std::optional<std::string> converted;
 };
 
-// Lines of 32 bytes, each ended by `lineEnd`, `bytes` or a little more.
-std::string linesEndingIn(std::string_view lineEnd, std::size_t bytes) {
+// `count` lines of 32 bytes, each ended by `lineEnd`: 1,000 of them are
+// longer than the longest line when nothing but an LF ends them.
+std::string linesEndingIn(std::string_view lineEnd, std::size_t count) {
   std::string text;
-  while (text.size() < bytes) {
+  for (std::size_t i = 0; i < count; ++i) {
     text += "0123456789abcdef0123456789abcdef";
     text += lineEnd;
   }
@@ -415,15 +421,11 @@ const EndingCase kEndings[] = {
      "line 2 is 32,767 bytes or longer",
      {}},
     {"LineTooLongOfLfLines",
-     linesEndingIn("\n", 33000) + "\r\n",
+     linesEndingIn("\n", 1000) + "\r\n",
      {},
      "line 1 is 32,767 bytes or longer (its lines end in LF alone: try --lf)",
      {}},
-    {"LfLinesConvertWithLf",
-     linesEndingIn("\n", 33000),
-     {"--lf"},
-     "",
-     linesEndingIn("\r\n", 33000)},
+    {"LfLinesConvertWithLf", linesEndingIn("\n", 1000), {"--lf"}, "", linesEndingIn("\r\n", 1000)},
     {"Empty", "", {}, "holds no text (it is empty, or begins with Ctrl-Z)", {}},
     {"BeginsWithCtrlZ",
      "\x1a\x06"
@@ -543,6 +545,54 @@ TEST_F(Batch, AFileThatCannotBeOpenedFailsWithTheSystemsMessage) {
   EXPECT_EQ(entriesOf(file("converted")), std::vector<std::string>{"A.ANS"});
 }
 
+// Whether the report holds the line of a file that failed: the text up to
+// the system's message, then the message of `error`. Windows words its own
+// messages (and wine words them otherwise than Windows), so there any
+// message after the text counts.
+::testing::AssertionResult reportsFailure(const ProgramRun &run, const std::string &beforeMessage,
+                                          int error) {
+  const std::vector<std::string> lines = reportLines(run.standardOutput);
+  const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {
+    if (programUnderTest().windows) {
+      return line.starts_with(beforeMessage) && line.size() > beforeMessage.size();
+    }
+    return line == beforeMessage + std::strerror(error);
+  });
+  if (found) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "no line \"" << beforeMessage << "...\" in\n"
+                                       << run.standardOutput;
+}
+
+TEST_F(Batch, AnOutputFolderThatCannotBeMadeFailsEveryFile) {
+  place("art/A.ANS", kScreen);
+  place("art/B.ANS", kOtherScreen);
+  const Tree before = tree();
+  const ProgramRun run = batch({"-o", "nowhere/out", "art"});
+  EXPECT_TRUE(endedWith(run, kSomeNotConverted));
+  for (const char *name : {"A.ANS", "B.ANS"}) {
+    EXPECT_TRUE(reportsFailure(
+        run, "failed: " + shownPath({"art", name}) + ": making the folder nowhere/out: ", ENOENT));
+  }
+  const std::vector<std::string> lines = reportLines(run.standardOutput);
+  EXPECT_EQ(lines.size(), 3U);
+  EXPECT_EQ(lines.back(), countLine(0, 0, 2));
+  EXPECT_EQ(tree(), before);
+}
+
+TEST_F(Batch, AMissingNamedFileFailsAtItsOpening) {
+  place("A.ANS", kScreen);
+  const ProgramRun run = batch({"MISSING.ANS", "A.ANS"});
+  EXPECT_TRUE(endedWith(run, kSomeNotConverted));
+  EXPECT_TRUE(reportsFailure(run, "failed: MISSING.ANS: opening MISSING.ANS: ", ENOENT));
+  const std::vector<std::string> lines = reportLines(run.standardOutput);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "converted: A.ANS"), lines.end());
+  EXPECT_EQ(lines.size(), 3U);
+  EXPECT_EQ(lines.back(), countLine(1, 0, 1));
+  EXPECT_EQ(entriesOf(file("converted")), std::vector<std::string>{"A.ANS"});
+}
+
 // ---- --check writes nothing.
 
 TEST_F(Batch, CheckWritesNothingAndSaysWhatEachFileHolds) {
@@ -579,6 +629,93 @@ TEST_F(Batch, CheckWritesNothingAndSaysWhatEachFileHolds) {
   EXPECT_TRUE(endedWith(good, kAllConverted));
   EXPECT_EQ(tree(), before);
 }
+
+// The block of each file, line by line, as the program lays it out.
+struct CheckCase {
+  const char *rule;
+  std::vector<std::string> options;
+  std::string source;
+  std::vector<std::string> block; // after "check: A.ANS"
+  const char *count;
+};
+
+const std::string kEverythingToCheck = "Hi \x06"
+                                       "B \x06"
+                                       "B \x06"
+                                       "H\0\r\nab\x0b"
+                                       "Wcd\nx\r\n\x1a"s +
+                                       sauceRecord("Main menu", "Some Artist");
+
+const std::vector<std::string> kEverythingChecked = {
+    "  lines: 2 (2 CR LF, 0 CR alone, 0 without a line end)",
+    "  LF alone within lines: 1",
+    "  code Ctrl-F B: 2 times, becomes @CITY@",
+    "  code Ctrl-F H: 1 time, becomes --",
+    "  first code without a macro: line 2, column 3: Ctrl-K W",
+    "  NUL bytes: 1",
+    "  Ctrl-Z: byte 24 (line 3, column 1), 128 bytes after it",
+    "  SAUCE: title \"Main menu\", author \"Some Artist\"",
+    "  result: would stop: line 2, column 3: Ctrl-K W has no macro",
+};
+
+std::vector<std::string> withLine(std::vector<std::string> lines, std::size_t index,
+                                  std::string line) {
+  lines[index] = std::move(line);
+  return lines;
+}
+
+const std::string kEveryLineEnd = "a\nb\r\nc\x06"
+                                  "A\rlast";
+
+const CheckCase kChecks[] = {
+    {"EverythingLong", {}, kEverythingToCheck, kEverythingChecked, "0 would convert, 1 would stop"},
+    {"EverythingShort",
+     {"-s"},
+     kEverythingToCheck,
+     withLine(kEverythingChecked, 2, "  code Ctrl-F B: 2 times, becomes @MLB@"),
+     "0 would convert, 1 would stop"},
+    {"LineEnds",
+     {},
+     kEveryLineEnd,
+     {"  lines: 3 (1 CR LF, 1 CR alone, 1 without a line end)", "  LF alone within lines: 1",
+      "  code Ctrl-F A: 1 time, becomes @NAME@", "  NUL bytes: 0", "  Ctrl-Z: none",
+      "  SAUCE: none", "  result: would convert"},
+     "1 would convert"},
+    {"LineEndsWithLf",
+     {"--lf"},
+     kEveryLineEnd,
+     {"  lines: 4 (1 CR LF, 1 CR alone, 1 LF alone, 1 without a line end)",
+      "  code Ctrl-F A: 1 time, becomes @NAME@", "  NUL bytes: 0", "  Ctrl-Z: none",
+      "  SAUCE: none", "  result: would convert"},
+     "1 would convert"},
+    {"Empty",
+     {},
+     "",
+     {"  lines: 0 (0 CR LF, 0 CR alone, 0 without a line end)", "  LF alone within lines: 0",
+      "  codes: none", "  NUL bytes: 0", "  Ctrl-Z: none", "  SAUCE: none",
+      "  result: would stop: holds no text (it is empty, or begins with Ctrl-Z)"},
+     "0 would convert, 1 would stop"},
+};
+
+class BatchChecks : public Batch, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(BatchChecks, ShowTheBlockOfEachFile) {
+  const CheckCase &check = GetParam();
+  place("A.ANS", check.source);
+  std::vector<std::string> arguments = check.options;
+  arguments.insert(arguments.end(), {"--check", "A.ANS"});
+  const ProgramRun run = batch(arguments);
+  EXPECT_TRUE(endedWith(run, check.block.back() == "  result: would convert" ? kAllConverted
+                                                                             : kSomeNotConverted));
+  std::vector<std::string> expected = {"check: A.ANS"};
+  expected.insert(expected.end(), check.block.begin(), check.block.end());
+  expected.emplace_back(check.count);
+  EXPECT_EQ(reportLines(run.standardOutput), expected);
+  EXPECT_EQ(entries(), std::vector<std::string>{"A.ANS"});
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e, BatchChecks, ::testing::ValuesIn(kChecks),
+                         [](const auto &info) { return std::string(info.param.rule); });
 
 // ---- Names as users give them.
 

@@ -16,7 +16,7 @@ const char *batchProgramMissing() {
   return "this build tree has no tagshift-batch";
 }
 
-ProgramRun runTheBatch(const std::vector<std::string> &arguments, RunOptions options) {
+ProgramRun runTheBatch(const std::vector<std::string> &arguments, const RunOptions &options) {
   return runProgram(batchInvocationOf(arguments), options);
 }
 

@@ -23,7 +23,7 @@ enum BatchStatus : int {
 const char *batchProgramMissing();
 
 // Runs tagshift-batch with `arguments` in `options.workingDirectory`.
-ProgramRun runTheBatch(const std::vector<std::string> &arguments, RunOptions options);
+ProgramRun runTheBatch(const std::vector<std::string> &arguments, const RunOptions &options);
 ProgramRun runTheBatchIn(const std::filesystem::path &directory,
                          const std::vector<std::string> &arguments);
 

@@ -193,11 +193,13 @@ TEST_P(BatchFileFaults, FailOnlyThatFileAndLeaveNothingHalfWritten) {
   const std::string named =
       fault.named == Names::Source ? shownPath({"art", failing}) : shownPath({"out", failing});
   std::vector<std::string> expected;
+  expected.reserve(kNames.size() + 1);
   for (const std::string &name : kNames) {
     expected.push_back("converted: " + shownPath({"art", name}));
   }
   expected[fault.failing] = "failed: " + shownPath({"art", failing}) + ": " + fault.operation +
                             " " + named + ": " + std::strerror(fault.cause);
+  std::sort(expected.begin(), expected.end());
   expected.push_back(countLine(4, 0, 1));
   std::vector<std::string> lines = reportLines(run.standardOutput);
   if (!lines.empty()) {

@@ -24,19 +24,36 @@
 #include <fcntl.h>
 #include <string_view>
 
-extern "C" {
-// libfiu's control interface, in the libfiu that its preload libraries
-// bring into the process.
-int fiu_enable(const char *name, int failnum, void *failinfo, unsigned int flags)
-    __attribute__((weak));
-int fiu_disable(const char *name) __attribute__((weak));
-int fiu_fail(const char *name) __attribute__((weak));
-void *fiu_failinfo() __attribute__((weak));
-}
-
 namespace {
 
 constexpr unsigned kFailOnce = 1; // libfiu's FIU_ONETIME
+
+// libfiu's control interface, found in the libfiu that its preload
+// libraries bring into the process.
+using Enable = int (*)(const char *name, int failnum, void *failinfo, unsigned flags);
+using Disable = int (*)(const char *name);
+using Fail = int (*)(const char *name);
+using FailInfo = void *(*)();
+
+template <typename Function> Function libfiu(const char *name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+}
+
+struct Libfiu {
+  Enable enable = libfiu<Enable>("fiu_enable");
+  Disable disable = libfiu<Disable>("fiu_disable");
+  Fail fail = libfiu<Fail>("fiu_fail");
+  FailInfo failInfo = libfiu<FailInfo>("fiu_failinfo");
+
+  bool found() const {
+    return enable != nullptr && disable != nullptr && fail != nullptr && failInfo != nullptr;
+  }
+};
+
+const Libfiu &fiu() {
+  static const Libfiu functions;
+  return functions;
+}
 constexpr std::string_view kOpenPoint = "posix/io/oc/open";
 constexpr std::string_view kRenamePoint = "posix/io/dir/rename";
 constexpr std::size_t kMostPoints = 8;
@@ -92,30 +109,32 @@ bool hasPoint(std::string_view name) {
 
 // Fails the call when `point` is one of the enabled ones and fails now.
 bool failsNow(std::string_view point) {
-  if (!armed || fiu_fail == nullptr || !hasPoint(point) || fiu_fail(point.data()) == 0) {
+  if (!armed || !hasPoint(point) || fiu().fail(point.data()) == 0) {
     return false;
   }
-  errno = static_cast<int>(reinterpret_cast<long>(fiu_failinfo()));
+  errno = static_cast<int>(reinterpret_cast<long>(fiu().failInfo()));
   return true;
 }
 
 // Arms or disarms the points as the program opens its next file to read.
 // True when this open is the source's and is to fail.
 bool openFails(const char *path, int flags) {
-  if (plan().source == nullptr || fiu_enable == nullptr || !opensAFileToRead(flags)) {
+  if (plan().source == nullptr || !opensAFileToRead(flags) || !fiu().found()) {
     return false;
   }
   const bool isSource = lastComponent(path) == plan().source;
   if (isSource && !armed) {
     for (std::size_t i = 0; i < plan().pointCount; ++i) {
-      fiu_enable(plan().points[i], 1, reinterpret_cast<void *>(plan().cause), kFailOnce);
+      // libfiu takes the errno to fail with in the place of a pointer.
+      void *cause = reinterpret_cast<void *>(plan().cause); // NOLINT(performance-no-int-to-ptr)
+      fiu().enable(plan().points[i], 1, cause, kFailOnce);
     }
     armed = true;
     return failsNow(kOpenPoint);
   }
   if (!isSource && armed) {
     for (std::size_t i = 0; i < plan().pointCount; ++i) {
-      fiu_disable(plan().points[i]);
+      fiu().disable(plan().points[i]);
     }
     armed = false;
   }

@@ -244,13 +244,10 @@ void clearPendingTemporary(const std::u16string &systemPath) {
   }
 }
 
-// Runs on a thread of its own, for Ctrl-C, Ctrl-Break and the console
-// window closed: the temporary file goes, and the next handler, in the end
-// the system's own, ends the process.
-BOOL WINAPI removeTemporaryOnEnd(DWORD /*event*/) {
+void removePendingTemporary() {
   for (DWORD waited = 0; TryAcquireSRWLockExclusive(&gPendingLock) == 0; waited += 10) {
     if (waited >= kPatienceForTheEnd) {
-      return FALSE;
+      return;
     }
     Sleep(10);
   }
@@ -259,6 +256,19 @@ BOOL WINAPI removeTemporaryOnEnd(DWORD /*event*/) {
     gPendingTemporary.clear();
   }
   ReleaseSRWLockExclusive(&gPendingLock);
+}
+
+// Runs on a thread of its own, for Ctrl-C, Ctrl-Break and the console
+// window closed: the temporary file goes first. Ctrl-C and Ctrl-Break then
+// end the process as the system's own handler does, with
+// STATUS_CONTROL_C_EXIT (wine's handler would end it with 0, as if the run
+// had succeeded); for a closed window the system ends it once the handler
+// returns.
+BOOL WINAPI removeTemporaryOnEnd(DWORD event) {
+  removePendingTemporary();
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+  }
   return FALSE;
 }
 

@@ -123,17 +123,17 @@ TEST_F(HostPaths, ANameOfAnyLengthWorks) {
   }
   const std::wstring name = L"\u00e9" + std::wstring(40, L'n') + L".ANS";
   writeInPlace(relative, hostPathOf(name), "deep");
-  ASSERT_GT((full + L"\\" + name).size(), 300U);
-  EXPECT_EQ(readFile(full + L"\\" + name), "deep");
-  for (const HostPath &path :
-       {pathBelow(relative, hostPathOf(name)), hostPathOf(full + L"\\" + name)}) {
+  const std::wstring fullName = full + L"\\" + name;
+  ASSERT_GT(fullName.size(), 300U);
+  EXPECT_EQ(readFile(fullName), "deep");
+  for (const HostPath &path : {pathBelow(relative, hostPathOf(name)), hostPathOf(fullName)}) {
     EXPECT_EQ(entryKindOf(path), EntryKind::File);
     FileIdentity identity;
     EXPECT_EQ(readAll(openSourceAt(path, identity)), "deep");
   }
   EXPECT_EQ(namesIn(hostPathOf(full)), std::vector<std::string>{test::utf8Of(name)});
   writeInPlace(hostPathOf(full), hostPathOf(name), "again");
-  EXPECT_EQ(readFile(full + L"\\" + name), "again");
+  EXPECT_EQ(readFile(fullName), "again");
 }
 
 TEST_F(HostPaths, AReplaceTakesThePlaceOfTheOldFileAndLeavesNoTemporaryFile) {

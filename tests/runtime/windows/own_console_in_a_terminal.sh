@@ -4,10 +4,10 @@
 # the console to the program, as Explorer's console is the program's
 # alone: there both programs wait after their last line until a key is
 # typed, tagshift.exe only once after a run-time error report. Shared with
-# a shell (start_with_tail.exe stays on the console), tagshift-batch.exe
-# ends at once, as both do when wine starts them from the Unix shell: wine
-# gives them a console that GetConsoleProcessList finds no other process
-# on, but no Windows process started them.
+# a shell (start_with_tail.exe stays on the console), both end at once,
+# and tagshift-batch.exe also when wine starts it from the Unix shell: wine
+# gives it a console that GetConsoleProcessList finds no other process
+# on, but no Windows process started it.
 #   own_console_in_a_terminal.sh WINE HELPERS_DIR TAGSHIFT_EXE BATCH_EXE
 set -u
 # wine writes the console's characters to the terminal in the locale's
@@ -97,6 +97,18 @@ printf 'Hello \006A\r\n' >"screens/日本 Øl.ANS"
 waits_for_a_key "tagshift-batch.exe, converted" "converted: 日本 Øl.ANS" \
   "Press any key to close this window." 0 "$batch"
 [ -f screens/converted/MENU.ANS ] || fail "tagshift-batch.exe converted nothing"
+
+case="tagshift.exe from a shell"
+TAGSHIFT_COMMAND_TAIL=" LF MENU" start "$wine" "$helpers/start_with_tail.exe" "$tagshift"
+if ended 600; then
+  grep -q "Fortsetzen" shown.log && fail "a prompt although a shell shares the console"
+  grep -q "Done!" shown.log || fail "no \"Done!\""
+  finish 0
+  echo "$case: ended without a key"
+else
+  fail "still waiting after a minute"
+  kill "$run"
+fi
 
 case="tagshift-batch.exe from a shell"
 start "$wine" "$helpers/start_with_tail.exe" "$batch"
