@@ -106,6 +106,9 @@ void LineReader::readLine(std::string &line) {
     }
     const char byte = *stop;
     if (byte == kEndOfText) {
+      // The Ctrl-Z ends this line; one found by the end test after a line
+      // end leaves that line's end as it was.
+      lastLineEnd_ = LineEnd::EndOfText;
       endAtCtrlZ();
       lastLineEnd_ = LineEnd::EndOfText;
       return;

@@ -300,6 +300,21 @@ TEST_F(Batch, ANamedFileGoesBesideItselfAndTheOutputOptionGathersAll) {
                        countLine(1, 0, 0, 2)));
 }
 
+TEST_F(Batch, AFolderWithASeparatorAtItsEndAndAFullNameAreShownAsGiven) {
+  place("art/A.ANS", kScreen);
+  place("other/B.ANS", kOtherScreen);
+  const bool windows = programUnderTest().windows;
+  const std::string folder = windows ? "art\\" : "art/";
+  const std::string fullName =
+      windows ? windowsPathOf(file("other/B.ANS")) : file("other/B.ANS").string();
+  const ProgramRun run = batch({folder, fullName});
+  EXPECT_TRUE(endedWith(run, kAllConverted));
+  EXPECT_TRUE(reportIs(run, {"converted: " + shownPath({"art", "A.ANS"}), "converted: " + fullName},
+                       countLine(2)));
+  EXPECT_TRUE(sameBytes(kScreenLong, contents("art/converted/A.ANS")));
+  EXPECT_TRUE(sameBytes(kOtherScreenLong, contents("other/converted/B.ANS")));
+}
+
 TEST_F(Batch, ASecondRunReplacesWhatTheFirstWrote) {
   place("art/A.ANS", kScreen);
   ASSERT_TRUE(endedWith(batch({"art"}), kAllConverted));
