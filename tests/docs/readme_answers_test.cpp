@@ -65,15 +65,15 @@ std::string asUtf8(std::string_view codePage) {
   return utf8;
 }
 
-// The README from the section's heading to the next heading of its level.
-std::string answersSection() {
+// The README from a section's heading to the next heading of its level.
+std::string readmeSection(std::string_view heading) {
   std::ifstream in(TAGSHIFT_README);
   std::string line;
   std::string section;
   bool inSection = false;
   while (std::getline(in, line)) {
     if (line.starts_with("## ")) {
-      inSection = line == kSectionHeading;
+      inSection = line == heading;
     }
     if (inSection) {
       section += line + '\n';
@@ -81,6 +81,8 @@ std::string answersSection() {
   }
   return section;
 }
+
+std::string answersSection() { return readmeSection(kSectionHeading); }
 
 // The last line with text, of text whose lines end in CR LF or LF.
 std::string lastLineOf(std::string_view text) {
@@ -245,22 +247,6 @@ TEST(ReadmeAnswers, TheTranslationErrorCommandFindsExactlyTheCodesTheTableLacks)
 
 constexpr std::string_view kBatchSectionHeading = "## Converting many files";
 
-std::string readmeSection(std::string_view heading) {
-  std::ifstream in(TAGSHIFT_README);
-  std::string line;
-  std::string section;
-  bool inSection = false;
-  while (std::getline(in, line)) {
-    if (line.starts_with("## ")) {
-      inSection = line == heading;
-    }
-    if (inSection) {
-      section += line + '\n';
-    }
-  }
-  return section;
-}
-
 std::string repeated(std::string_view text, int times) {
   std::string result;
   for (int i = 0; i < times; ++i) {
@@ -275,17 +261,21 @@ std::vector<std::string> batchReportLines() {
   const e2e::TemporaryDirectory directory;
   const std::filesystem::path art = directory.path() / "art";
   std::filesystem::create_directory(art);
-  e2e::writeFile(art / "WELCOME.ANS", "Welcome, \x06" "A!\r\n");
+  const std::string ctrlF = "\x06";
+  const std::string ctrlK = "\x0b";
+  const std::string ctrlV = "\x16";
+  const std::string ctrlZ = "\x1a";
+  e2e::writeFile(art / "WELCOME.ANS", "Welcome, " + ctrlF + "A!\r\n");
   // 12 lines that end in LF alone: one line for tagshift.
   e2e::writeFile(art / "MENU.ANS", repeated("menu\n", 12));
   // Ctrl-V right before the code: line 3, column 5.
-  e2e::writeFile(art / "AVATAR.AVT", "one\r\ntwo\r\nabc\x16\x06" "A\r\n");
+  e2e::writeFile(art / "AVATAR.AVT", "one\r\ntwo\r\nabc" + ctrlV + ctrlF + "A\r\n");
   // A SAUCE record after the Ctrl-Z.
-  e2e::writeFile(art / "LOGO.ANS", "logo\r\n\x1a" "SAUCE00" + std::string(121, ' '));
+  e2e::writeFile(art / "LOGO.ANS", "logo\r\n" + ctrlZ + "SAUCE00" + std::string(121, ' '));
   // Ctrl-K k at line 4, column 17.
-  e2e::writeFile(art / "NEWS.ANS", repeated("news\r\n", 3) + "0123456789abcdef\x0bk\r\n");
+  e2e::writeFile(art / "NEWS.ANS", repeated("news\r\n", 3) + "0123456789abcdef" + ctrlK + "k\r\n");
   // Ctrl-F as the 80th and last byte of line 9.
-  e2e::writeFile(art / "TAIL.ANS", repeated("tail\r\n", 8) + std::string(79, '-') + "\x06\r\n");
+  e2e::writeFile(art / "TAIL.ANS", repeated("tail\r\n", 8) + std::string(79, '-') + ctrlF + "\r\n");
   e2e::writeFile(art / "BIG.ANS", repeated(std::string(99, 'b') + "\n", 400));
   e2e::writeFile(art / "EMPTY.ANS", "");
   e2e::writeFile(art / "MAIN.msg", "not a screen\r\n");
