@@ -82,7 +82,9 @@ std::string readmeSection(std::string_view heading) {
   return section;
 }
 
-std::string answersSection() { return readmeSection(kSectionHeading); }
+std::string answersSection() {
+  return readmeSection(kSectionHeading);
+}
 
 // The last line with text, of text whose lines end in CR LF or LF.
 std::string lastLineOf(std::string_view text) {
