@@ -14,10 +14,16 @@
 # conversion under the buffer rules, whose output is larger than its input.
 # Then the micro-benchmarks run.
 #
-# Usage: bench/compare.sh [--quick | --check]
+# Usage: bench/compare.sh [--quick | --check | --batch [--quick]]
 #   --quick   fewer runs, for a look rather than a figure
 #   --check   only build, generate and check that the scripts give the
 #             converter's bytes; no timing
+#   --batch   a board instead: 1,000 generated files of 4 KiB converted by
+#             tagshift-batch in one process against the old recipe of one
+#             tagshift run per file (bench/one_run_per_file.sh), both with
+#             hyperfine, and tagshift-batch's cost per file split into
+#             reading, conversion, writing, flushing and renaming (see
+#             batch_costs below); needs strace too
 # Configures and builds the `bench` preset (build/bench) and works in the
 # folder compare/ under build/bench, or under $TAGSHIFT_BENCH_DIR when that is
 # set (a disk rather than a tmpfs gives the figures a user sees); that folder
@@ -39,15 +45,18 @@ corpus="$root/../shared/corpus"
 seed=1
 quick=0
 check_only=0
-case ${1:-} in
-  --quick) quick=1 ;;
-  --check) check_only=1 ;;
-  '') ;;
-  *)
-    echo "usage: bench/compare.sh [--quick | --check]" >&2
-    exit 1
-    ;;
-esac
+batch=0
+for argument in "$@"; do
+  case $argument in
+    --quick) quick=1 ;;
+    --check) check_only=1 ;;
+    --batch) batch=1 ;;
+    *)
+      echo "usage: bench/compare.sh [--quick | --check | --batch [--quick]]" >&2
+      exit 1
+      ;;
+  esac
+done
 
 # ---- what the run needs
 
@@ -61,6 +70,7 @@ if [ $check_only -eq 0 ]; then
   command -v hyperfine >/dev/null || missing+=(hyperfine)
   [ -x /usr/bin/time ] || missing+=(time)
 fi
+[ $batch -eq 0 ] || command -v strace >/dev/null || missing+=(strace)
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "compare.sh needs: ${missing[*]}" >&2
@@ -79,6 +89,16 @@ mkdir -p "$root/build"
 }
 tagshift="$build/tagshift"
 tools="$build/bench"
+
+# Without a controlling terminal, as in a batch job: the converter then has
+# no terminal to clear, and the screen of whoever runs this stays readable.
+detached() { setsid -w "$@"; }
+
+if [ $batch -eq 1 ]; then
+  # shellcheck source=bench/batch.sh
+  . "$root/bench/batch.sh"
+  exit 0
+fi
 
 # ---- the files
 
@@ -118,10 +138,6 @@ done
 true
 EOF
 fi
-
-# Without a controlling terminal, as in a batch job: the converter then has
-# no terminal to clear, and the screen of whoever runs this stays readable.
-detached() { setsid -w "$@"; }
 
 # ---- the scripts must do what the converter does
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks the Debian packages given: lintian (pedantic) reports neither
-# errors nor warnings on any of them, each program is linked dynamically,
-# depends on the C and C++ libraries that dpkg-shlibdeps found, and passes
-# hardening-check; the first (built for this machine) installs with
-# apt-get, its manual page and help screen work and it converts the
-# example, it installs again over itself, and after apt-get remove and
-# purge nothing of it is left. Run as root on a machine where tagshift is
+# errors nor warnings on any of them, each of their two programs (tagshift,
+# tagshift-batch) is linked dynamically and passes hardening-check, each
+# package depends on the C and C++ libraries that dpkg-shlibdeps found; the
+# first (built for this machine) installs with apt-get, both manual pages,
+# tagshift's help screen and tagshift-batch's --version and --help work and
+# both programs convert the example, it installs again over itself, and
+# after apt-get remove and purge nothing of it is left. Run as root on a machine where tagshift is
 # not installed.
 #
 #   bash packaging/check-package.sh build/dist/tagshift_*_amd64.deb [more.deb...]
@@ -42,11 +43,21 @@ check_binary() {
   tree=$work/tree-$(basename "$1" .deb)
   mkdir -p "$tree"
   dpkg-deb -x "$package" "$tree"
-  local program=$tree/usr/bin/tagshift
-  local headers
-  headers=$(readelf -lW "$program")
-  [[ "$headers" == *'Requesting program interpreter'* ]] ||
-    fail "$package: /usr/bin/tagshift is not linked dynamically"
+  local name program headers
+  for name in tagshift tagshift-batch; do
+    program=$tree/usr/bin/$name
+    [ -f "$program" ] || fail "$package holds no /usr/bin/$name"
+    headers=$(readelf -lW "$program")
+    [[ "$headers" == *'Requesting program interpreter'* ]] ||
+      fail "$package: /usr/bin/$name is not linked dynamically"
+    # The whole report, then the verdict without the lines above. (The
+    # host's objdump cannot disassemble Arm code, which it says on
+    # standard error; the stack clash line is then "unknown", as it is on
+    # amd64.)
+    hardening-check "$program" 2>/dev/null || true
+    hardening-check --nofortify --nocfprotection "$program" >/dev/null 2>&1 ||
+      fail "hardening-check fails on /usr/bin/$name of $package"
+  done
   local depends
   depends=$(dpkg-deb -f "$package" Depends)
   case "$depends" in
@@ -54,12 +65,6 @@ check_binary() {
   *) fail "$package depends on \"$depends\", not on the C and C++ libraries" ;;
   esac
   echo "check-package: $(basename "$package") Depends: $depends"
-  # The whole report, then the verdict without the lines above. (The
-  # host's objdump cannot disassemble Arm code, which it says on standard
-  # error; the stack clash line is then "unknown", as it is on amd64.)
-  hardening-check "$program" 2>/dev/null || true
-  hardening-check --nofortify --nocfprotection "$program" >/dev/null 2>&1 ||
-    fail "hardening-check fails on $package"
 }
 
 for package in "$@"; do
@@ -99,7 +104,31 @@ check_installed() {
   cp "$root/examples/WELCOME.ANS" "$work/"
   (cd "$work" && setsid -w tagshift LF WELCOME </dev/null >/dev/null) || fail "tagshift LF WELCOME fails"
   grep -aq '@NAME@' "$work/WELCOME.CVT" || fail "tagshift LF WELCOME converts nothing"
-  echo "check-package: the manual page, the help screen and a conversion work"
+  check_installed_batch
+  echo "check-package: both manual pages, the help screen, --version, --help and both conversions work"
+}
+
+# tagshift-batch likewise: it converts the example to tagshift's bytes,
+# into converted/ beside it.
+check_installed_batch() {
+  [ "$(command -v tagshift-batch)" = /usr/bin/tagshift-batch ] ||
+    fail "tagshift-batch is not /usr/bin/tagshift-batch"
+  [ "$(man -w tagshift-batch)" = /usr/share/man/man1/tagshift-batch.1.gz ] ||
+    fail "man finds no tagshift-batch.1.gz"
+  man -P cat tagshift-batch 2>/dev/null | grep -A1 '^NAME' | grep -q 'tagshift-batch' ||
+    fail "man tagshift-batch does not show the manual page"
+  [ "$(tagshift-batch --version </dev/null)" = "tagshift-batch $(dpkg-deb -f "$native" Version | sed 's/-[^-]*$//')" ] ||
+    fail "tagshift-batch --version does not name the package's version"
+  tagshift-batch --help </dev/null | grep -q -- '--output' || fail "tagshift-batch --help names no --output"
+  rm -rf "$work/batch"
+  mkdir "$work/batch"
+  cp "$root/examples/WELCOME.ANS" "$work/batch/"
+  local report
+  report=$(cd "$work/batch" && tagshift-batch WELCOME.ANS </dev/null) ||
+    fail "tagshift-batch WELCOME.ANS fails: $report"
+  [ "$report" = $'converted: WELCOME.ANS\n1 converted' ] || fail "tagshift-batch reports: $report"
+  cmp -s "$work/WELCOME.CVT" "$work/batch/converted/WELCOME.ANS" ||
+    fail "tagshift-batch converts WELCOME.ANS otherwise than tagshift"
 }
 
 export DEBIAN_FRONTEND=noninteractive
@@ -123,4 +152,5 @@ for entry in "${new_entries[@]}" /var/lib/dpkg/info/tagshift.list /var/lib/dpkg/
 done
 [ ${#left[@]} -eq 0 ] || fail "left behind after apt-get purge: ${left[*]}"
 ! command -v tagshift >/dev/null || fail "a tagshift is still on PATH"
+! command -v tagshift-batch >/dev/null || fail "a tagshift-batch is still on PATH"
 echo "check-package: apt-get remove and purge leave nothing behind (${#new_entries[@]} entries gone)"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the release in build/dist/ from the last commit: the source
-# tarball, the static Linux programs for x86-64, aarch64 and armhf as
-# tarballs, tagshift.exe as a zip, the Debian packages for amd64, arm64 and
-# armhf, and SHA256SUMS over them all. `cmake --workflow --preset dist`
+# tarball, the static Linux programs (tagshift and tagshift-batch) for
+# x86-64, aarch64 and armhf as tarballs, tagshift.exe and tagshift-batch.exe
+# as a zip, the Debian packages for amd64, arm64 and armhf, and SHA256SUMS
+# over them all. `cmake --workflow --preset dist`
 # runs it; it may also be run by hand from a clone.
 #
 # Every file comes out bit for bit the same from any clone of the same
@@ -67,7 +68,7 @@ notices_for() {
   local name=$1 compiler=$2
   shift 2
   cat THIRD-PARTY-NOTICES
-  printf '\n\nBuilt with\n----------\n\n%s holds the libraries of these Debian packages:\n\n' "$name"
+  printf '\n\nBuilt with\n----------\n\nThe programs of %s hold the libraries of these Debian packages:\n\n' "$name"
   owners_of "$compiler" "$@"
 }
 
@@ -80,8 +81,9 @@ pack_tar() {
     gzip -9 -n >"$dist/$folder.tar.gz"
 }
 
-# One static Linux program: its preset's release build, installed
-# stripped with its manual page and notes into the tarball's folder.
+# The static Linux programs of one processor: its preset's release build,
+# installed stripped with the manual pages and notes into the tarball's
+# folder.
 linux_tarball() {
   local preset=$1 arch=$2 compiler=$3
   local source=$work/src/tagshift-$version build=$work/src/tagshift-$version/build/$preset
@@ -99,8 +101,9 @@ crlf() {
   sed 's/$/\r/' "$1"
 }
 
-# tagshift.exe, stripped, with the Windows user's README and the notes.
-# The linker strips it (-s): strip would write a time stamp into the PE
+# tagshift.exe and tagshift-batch.exe, stripped, with the Windows user's
+# README and the notes.
+# The linker strips them (-s): strip would write a time stamp into the PE
 # header, where the linker leaves none (--no-insert-timestamp).
 windows_zip() {
   local source=$work/src/tagshift-$version build=$work/src/tagshift-$version/build/windows-release
@@ -110,11 +113,11 @@ windows_zip() {
     -DCMAKE_EXE_LINKER_FLAGS="-static -s" >/dev/null)
   cmake --build "$build" --parallel "$jobs"
   mkdir -p "$folder"
-  cp "$build/tagshift.exe" "$folder/"
+  cp "$build/tagshift.exe" "$build/tagshift-batch.exe" "$folder/"
   sed "s/@VERSION@/$version/g" packaging/windows/README.txt >"$work/README.txt"
   crlf "$work/README.txt" >"$folder/README.txt"
   crlf LICENSE >"$folder/LICENSE.txt"
-  notices_for tagshift.exe "$compiler" crt2.o libmsvcrt.a libmingwex.a libwinpthread.a \
+  notices_for "$(basename "$zip")" "$compiler" crt2.o libmsvcrt.a libmingwex.a libwinpthread.a \
     libstdc++.a libgcc.a libgcc_eh.a >"$work/NOTICES"
   crlf "$work/NOTICES" >"$folder/THIRD-PARTY-NOTICES.txt"
   chmod 644 "$folder"/*

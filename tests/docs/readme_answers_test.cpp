@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -31,6 +32,7 @@ namespace tagshift {
 namespace {
 
 const std::filesystem::path kProgram = TAGSHIFT_BINARY;
+const std::filesystem::path kBatchProgram = TAGSHIFT_BATCH_PROGRAM;
 constexpr std::string_view kSectionHeading = "## When something goes wrong";
 
 // The code page's letters that the German texts use, from the code page
@@ -63,21 +65,25 @@ std::string asUtf8(std::string_view codePage) {
   return utf8;
 }
 
-// The README from the section's heading to the next heading of its level.
-std::string answersSection() {
+// The README from a section's heading to the next heading of its level.
+std::string readmeSection(std::string_view heading) {
   std::ifstream in(TAGSHIFT_README);
   std::string line;
   std::string section;
   bool inSection = false;
   while (std::getline(in, line)) {
     if (line.starts_with("## ")) {
-      inSection = line == kSectionHeading;
+      inSection = line == heading;
     }
     if (inSection) {
       section += line + '\n';
     }
   }
   return section;
+}
+
+std::string answersSection() {
+  return readmeSection(kSectionHeading);
 }
 
 // The last line with text, of text whose lines end in CR LF or LF.
@@ -235,6 +241,96 @@ TEST(ReadmeAnswers, TheTranslationErrorCommandFindsExactlyTheCodesTheTableLacks)
     }
   }
   EXPECT_TRUE(commandVerdict(command, "\x0b").starts_with("line 2: Ctrl-K"));
+}
+
+// tagshift-batch's report as the README's "Converting many files"
+// explains it: a folder made so that the program writes the very lines
+// that the section shows, each of which must stand there as written.
+
+constexpr std::string_view kBatchSectionHeading = "## Converting many files";
+
+std::string repeated(std::string_view text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) {
+    result += text;
+  }
+  return result;
+}
+
+// The report of `tagshift-batch art` over one file of each kind, and of
+// `tagshift-batch art/GONE.ANS`, line by line.
+std::vector<std::string> batchReportLines() {
+  const e2e::TemporaryDirectory directory;
+  const std::filesystem::path art = directory.path() / "art";
+  std::filesystem::create_directory(art);
+  const std::string ctrlF = "\x06";
+  const std::string ctrlK = "\x0b";
+  const std::string ctrlV = "\x16";
+  const std::string ctrlZ = "\x1a";
+  e2e::writeFile(art / "WELCOME.ANS", "Welcome, " + ctrlF + "A!\r\n");
+  // 12 lines that end in LF alone: one line for tagshift.
+  e2e::writeFile(art / "MENU.ANS", repeated("menu\n", 12));
+  // Ctrl-V right before the code: line 3, column 5.
+  e2e::writeFile(art / "AVATAR.AVT", "one\r\ntwo\r\nabc" + ctrlV + ctrlF + "A\r\n");
+  // A SAUCE record after the Ctrl-Z.
+  e2e::writeFile(art / "LOGO.ANS", "logo\r\n" + ctrlZ + "SAUCE00" + std::string(121, ' '));
+  // Ctrl-K k at line 4, column 17.
+  e2e::writeFile(art / "NEWS.ANS", repeated("news\r\n", 3) + "0123456789abcdef" + ctrlK + "k\r\n");
+  // Ctrl-F as the 80th and last byte of line 9.
+  e2e::writeFile(art / "TAIL.ANS", repeated("tail\r\n", 8) + std::string(79, '-') + ctrlF + "\r\n");
+  e2e::writeFile(art / "BIG.ANS", repeated(std::string(99, 'b') + "\n", 400));
+  e2e::writeFile(art / "EMPTY.ANS", "");
+  e2e::writeFile(art / "MAIN.msg", "not a screen\r\n");
+  e2e::writeFile(art / "NOTES.txt", "not a screen\r\n");
+  e2e::RunOptions options;
+  options.workingDirectory = directory.path();
+  std::string report = e2e::runProgram(kBatchProgram, {"art"}, options).standardOutput;
+  report += e2e::runProgram(kBatchProgram, {"art/GONE.ANS"}, options).standardOutput;
+  std::vector<std::string> lines;
+  std::istringstream in(report);
+  std::string line;
+  while (std::getline(in, line)) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(ReadmeAnswers, EveryLineOfTheBatchReportStandsInConvertingManyFiles) {
+  const std::string section = readmeSection(kBatchSectionHeading);
+  ASSERT_FALSE(section.empty()) << "no section \"" << kBatchSectionHeading << "\" in "
+                                << TAGSHIFT_README;
+  const std::vector<std::string> lines = batchReportLines();
+  // Eight files, the skipped ones, the count; the missing file, its count.
+  ASSERT_EQ(lines.size(), 12U);
+  for (const std::string &line : lines) {
+    SCOPED_TRACE(line);
+    if (line.find(" converted") != std::string::npos && std::isdigit(line.front())) {
+      continue; // the counts, below
+    }
+    // A warning may stand there alone, after "... ".
+    const std::size_t warning = line.find(" (warning: ");
+    const bool whole = section.find("`" + line + "`") != std::string::npos;
+    const bool warningAlone =
+        warning != std::string::npos &&
+        section.find("`... " + line.substr(warning + 1) + "`") != std::string::npos;
+    EXPECT_TRUE(whole || warningAlone)
+        << "\"" << line << "\" is not in the README's \"" << kBatchSectionHeading.substr(3) << "\"";
+  }
+  EXPECT_EQ(lines[9], "4 converted, 4 stopped, 2 skipped");
+  EXPECT_EQ(lines[11], "0 converted, 1 failed");
+  EXPECT_NE(section.find("`31 converted, 8 stopped, 1 skipped`"), std::string::npos);
+}
+
+TEST(ReadmeAnswers, TheBatchUsageErrorStandsInConvertingManyFiles) {
+  const std::string section = readmeSection(kBatchSectionHeading);
+  const e2e::TemporaryDirectory directory;
+  e2e::RunOptions options;
+  options.workingDirectory = directory.path();
+  const e2e::ProgramRun run = e2e::runProgram(kBatchProgram, {"--no-such-option"}, options);
+  EXPECT_TRUE(run.exited && run.exitStatus == 2) << run;
+  const std::string hint = lastLineOf(run.standardError);
+  ASSERT_TRUE(hint.starts_with("Try ")) << run;
+  EXPECT_NE(section.find("`" + hint + "`"), std::string::npos) << hint;
 }
 
 } // namespace

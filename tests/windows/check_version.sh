@@ -2,7 +2,8 @@
 # Fails unless the version resource of the Windows program, as Windows
 # reads it (version_info.exe under wine), holds the project's version,
 # name, description and copyright: what Explorer's Properties and
-# PowerShell's Get-Item show.
+# PowerShell's Get-Item show. The internal and original names are the
+# program's own (tagshift, tagshift-batch).
 #
 #   sh tests/windows/check_version.sh WINE VERSION_INFO.exe PROGRAM.exe \
 #     VERSION FILEVERSION DESCRIPTION COPYRIGHT
@@ -13,14 +14,15 @@ if [ $# -ne 7 ]; then
   exit 2
 fi
 wine=$1 helper=$2 program=$3 version=$4 fileversion=$5 description=$6 copyright=$7
+name=$(basename "$program" .exe)
 
 expected="FILEVERSION=$fileversion
 CompanyName=the tagshift developers
 FileDescription=$description
 FileVersion=$version
-InternalName=tagshift
+InternalName=$name
 LegalCopyright=$copyright
-OriginalFilename=tagshift.exe
+OriginalFilename=$name.exe
 ProductName=tagshift
 ProductVersion=$version"
 
