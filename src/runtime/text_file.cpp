@@ -18,16 +18,14 @@ constexpr char kLineFeed = '\n';
 constexpr char kEndOfText = '\x1A'; // Ctrl-Z
 constexpr char kNul = '\0';
 
-// The next byte that stops a run of ordinary line bytes.
-const char *findSpecial(const char *begin, const char *end) {
-  return findFirstOf<kCarriageReturn, kNul, kEndOfText>(begin, end);
-}
-
-// The first LF before `stop`, or `stop`: looked for only where a lone LF
-// ends lines, so that the DOS rules pay one test per run for it.
-const char *firstLineFeed(const char *run, const char *stop) {
-  const void *lineFeed = std::memchr(run, kLineFeed, static_cast<std::size_t>(stop - run));
-  return lineFeed != nullptr ? static_cast<const char *>(lineFeed) : stop;
+// The next byte that stops a run of ordinary line bytes: a lone LF too
+// where it ends lines.
+template <bool LineFeedEnds> const char *findSpecial(const char *begin, const char *end) {
+  if constexpr (LineFeedEnds) {
+    return findFirstOf<kCarriageReturn, kNul, kEndOfText, kLineFeed>(begin, end);
+  } else {
+    return findFirstOf<kCarriageReturn, kNul, kEndOfText>(begin, end);
+  }
 }
 
 } // namespace
@@ -57,6 +55,11 @@ bool LineReader::atEnd() {
   return textEnded_;
 }
 
+void LineReader::endLineAtCtrlZ() {
+  endAtCtrlZ();
+  lastLineEnd_ = LineEnd::EndOfText;
+}
+
 void LineReader::endAtCtrlZ() {
   textEnded_ = true;
   endedAtCtrlZ_ = true;
@@ -82,7 +85,7 @@ inline LineEnd LineReader::takeLineFeedAfterReturn() {
   return LineEnd::CrLf;
 }
 
-void LineReader::readLine(std::string &line) {
+template <bool LineFeedEnds> void LineReader::readLineEndingAt(std::string &line) {
   if (atEnd()) {
     raiseRunTimeError(ErrorNumber::InputPastEnd, ErrorSite::ReadLine);
   }
@@ -94,8 +97,7 @@ void LineReader::readLine(std::string &line) {
       return;
     }
     const char *run = buffer_.data() + position_;
-    const char *stop = findSpecial(run, buffer_.data() + length_);
-    stop = lineFeedEnds_ ? firstLineFeed(run, stop) : stop;
+    const char *stop = findSpecial<LineFeedEnds>(run, buffer_.data() + length_);
     if (stop != run) {
       appendToLine(line, run, static_cast<std::size_t>(stop - run));
       afterLineFeed = stop[-1] == kLineFeed;
@@ -106,27 +108,28 @@ void LineReader::readLine(std::string &line) {
     }
     const char byte = *stop;
     if (byte == kEndOfText) {
-      // The Ctrl-Z ends this line; one found by the end test after a line
-      // end leaves that line's end as it was.
-      lastLineEnd_ = LineEnd::EndOfText;
-      endAtCtrlZ();
-      lastLineEnd_ = LineEnd::EndOfText;
+      endLineAtCtrlZ();
       return;
     }
     ++position_;
     if (byte == kNul) {
       ++nulBytesDropped_;
       afterLineFeed = false;
-    } else if (afterLineFeed && byte == kCarriageReturn) {
-      // A CR right after an LF is ordinary; any other ends the line.
+      continue;
+    }
+    // A CR right after an LF is ordinary; any other stop ends the line.
+    if (afterLineFeed) {
       appendToLine(line, stop, 1);
       afterLineFeed = false;
-    } else {
-      lastLineEnd_ = byte == kLineFeed ? LineEnd::Lf : takeLineFeedAfterReturn();
-      return;
+      continue;
     }
+    lastLineEnd_ = LineFeedEnds && byte == kLineFeed ? LineEnd::Lf : takeLineFeedAfterReturn();
+    return;
   }
 }
+
+template void LineReader::readLineEndingAt<false>(std::string &line);
+template void LineReader::readLineEndingAt<true>(std::string &line);
 
 // ---- InputTextFile
 

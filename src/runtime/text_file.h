@@ -43,7 +43,13 @@ public:
 
   // Reads the next line, without its line end, into `line`. Raises 62 when
   // nothing is left and 5 when the line reaches the longest string.
-  void readLine(std::string &line);
+  void readLine(std::string &line) {
+    if (lineFeedEnds_) {
+      readLineEndingAt<true>(line);
+    } else {
+      readLineEndingAt<false>(line);
+    }
+  }
 
   // Whether the text has ended: no byte left before the physical end or a
   // Ctrl-Z. Looks at the next byte without taking it.
@@ -59,10 +65,12 @@ public:
   std::uint64_t ctrlZOffset() const { return ctrlZOffset_; }
 
 private:
+  template <bool LineFeedEnds> void readLineEndingAt(std::string &line);
   bool refill();
   void appendToLine(std::string &line, const char *bytes, std::size_t count);
   LineEnd takeLineFeedAfterReturn();
   void endAtCtrlZ();
+  void endLineAtCtrlZ();
 
   ByteBlockSource &source_;
   std::array<char, kFileBufferSize> buffer_{};
