@@ -1,5 +1,7 @@
 #include "runtime/host_path_rules.h"
 
+#include "runtime/host_paths.h"
+
 namespace tagshift::runtime {
 
 namespace {
@@ -147,6 +149,22 @@ std::string displayablePath(std::string_view path) {
     position += length;
   }
   return shown;
+}
+
+HostPath pathBelow(const HostPath &folder, const HostPath &name) {
+  return HostPath(joinedPath(hostPathStyle(), folder.native(), name.native()));
+}
+
+HostPath folderOf(const HostPath &path) {
+  return HostPath(folderPart(hostPathStyle(), path.native()));
+}
+
+HostPath lastComponentOf(const HostPath &path) {
+  return HostPath(lastComponent(hostPathStyle(), path.native()));
+}
+
+std::string displayNameOf(const HostPath &path) {
+  return displayablePath(path.native());
 }
 
 } // namespace tagshift::runtime

@@ -1,7 +1,8 @@
 // The text rules of host paths, for either host's separators: joining a
 // name below a folder, the folder and the last component of a path, and a
-// path made fit to show. Each host's host_paths.cpp calls them with its own
-// style; being plain text work, they are tested for both styles everywhere.
+// path made fit to show. host_paths.h's path functions use them in the
+// style that each host's host_paths.cpp names; being plain text work, they
+// are tested for both styles everywhere.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,10 @@ std::string folderPart(PathStyle style, std::string_view path);
 
 // The last component, separators at the end left out.
 std::string lastComponent(PathStyle style, std::string_view path);
+
+// The style of the host the program runs on, which host_paths.h's path
+// functions use: each host's host_paths.cpp gives its own.
+PathStyle hostPathStyle();
 
 // The path as valid UTF-8: each byte that begins no character (and a
 // surrogate carried alone) shown as U+FFFD.

@@ -22,8 +22,6 @@ namespace tagshift::runtime {
 
 namespace {
 
-constexpr PathStyle kStyle = PathStyle::Posix;
-
 int descriptorOf(const HostFile &file) {
   return static_cast<int>(file.get());
 }
@@ -220,20 +218,8 @@ std::vector<HostPath> hostArguments(std::span<const char *const> arguments) {
   return paths;
 }
 
-HostPath pathBelow(const HostPath &folder, const HostPath &name) {
-  return HostPath(joinedPath(kStyle, folder.native(), name.native()));
-}
-
-HostPath folderOf(const HostPath &path) {
-  return HostPath(folderPart(kStyle, path.native()));
-}
-
-HostPath lastComponentOf(const HostPath &path) {
-  return HostPath(lastComponent(kStyle, path.native()));
-}
-
-std::string displayNameOf(const HostPath &path) {
-  return displayablePath(path.native());
+PathStyle hostPathStyle() {
+  return PathStyle::Posix;
 }
 
 EntryKind entryKindOf(const HostPath &path) {

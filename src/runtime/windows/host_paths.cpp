@@ -27,8 +27,6 @@ namespace tagshift::runtime {
 
 namespace {
 
-constexpr PathStyle kStyle = PathStyle::Windows;
-
 // The pauses before a replace is tried again after a sharing violation, as
 // the destination's open in host_file.cpp waits for a virus scanner or an
 // indexer that looks into a new file: a quarter of a second in all.
@@ -283,20 +281,8 @@ std::vector<HostPath> hostArguments(std::span<const char *const> /*arguments*/) 
   return paths;
 }
 
-HostPath pathBelow(const HostPath &folder, const HostPath &name) {
-  return HostPath(joinedPath(kStyle, folder.native(), name.native()));
-}
-
-HostPath folderOf(const HostPath &path) {
-  return HostPath(folderPart(kStyle, path.native()));
-}
-
-HostPath lastComponentOf(const HostPath &path) {
-  return HostPath(lastComponent(kStyle, path.native()));
-}
-
-std::string displayNameOf(const HostPath &path) {
-  return displayablePath(path.native());
+PathStyle hostPathStyle() {
+  return PathStyle::Windows;
 }
 
 // A path that cannot be looked at for another reason than its absence (a
