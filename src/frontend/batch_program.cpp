@@ -87,6 +87,8 @@ std::string messageOf(const RunTimeError &error) {
     return "another program is writing it";
   case ErrorNumber::PathFileAccessError:
     return "not a plain file";
+  case ErrorNumber::DeviceIoError:
+    return "the file was cut short while it was read";
   default:
     return "run-time error " + std::to_string(static_cast<int>(error.number()));
   }
