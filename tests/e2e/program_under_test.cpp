@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kProgramOption = "--program=";
 constexpr std::string_view kLauncherOption = "--launcher=";
 constexpr std::string_view kHelpersOption = "--windows-helpers=";
+constexpr std::string_view kBatchProgramOption = "--batch-program=";
 constexpr const char *kTailStarter = "start_with_tail.exe";
 constexpr const char *kTailVariable = "TAGSHIFT_COMMAND_TAIL";
 // wine's prefixes show the Linux root as drive Z:.
@@ -23,6 +24,7 @@ ProgramUnderTest &configured() {
   static ProgramUnderTest program = [] {
     ProgramUnderTest linuxBuild;
     linuxBuild.program = TAGSHIFT_BINARY;
+    linuxBuild.batchProgram = TAGSHIFT_BATCH_BINARY;
     return linuxBuild;
   }();
   return program;
@@ -54,6 +56,15 @@ std::optional<std::string> checked(const ProgramUnderTest &program) {
   if (!program.launcher.empty() && !program.launcher.is_absolute()) {
     return "the launcher must be given by its full path: " + program.launcher.string();
   }
+  if (!program.batchProgram.empty()) {
+    if (!fs::is_regular_file(program.batchProgram, error)) {
+      return "no program at " + program.batchProgram.string() + " (--batch-program)";
+    }
+    if (isWindowsExecutable(program.batchProgram) != program.windows) {
+      return "tagshift and tagshift-batch must be built for the same system: " +
+             program.program.string() + ", " + program.batchProgram.string();
+    }
+  }
   if (!program.windows) {
     return std::nullopt;
   }
@@ -77,9 +88,13 @@ const ProgramUnderTest &programUnderTest() {
 
 std::optional<std::string> takeProgramUnderTest(int argc, char **argv) {
   ProgramUnderTest program = configured();
+  bool batchProgramNamed = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
-    if (option.starts_with(kProgramOption)) {
+    if (option.starts_with(kBatchProgramOption)) {
+      program.batchProgram = fs::absolute(option.substr(kBatchProgramOption.size()));
+      batchProgramNamed = true;
+    } else if (option.starts_with(kProgramOption)) {
       program.program = fs::absolute(option.substr(kProgramOption.size()));
     } else if (option.starts_with(kLauncherOption)) {
       program.launcher = option.substr(kLauncherOption.size());
@@ -90,6 +105,10 @@ std::optional<std::string> takeProgramUnderTest(int argc, char **argv) {
     }
   }
   program.windows = isWindowsExecutable(program.program);
+  // The Linux build's tagshift-batch is no counterpart of a Windows tagshift.
+  if (program.windows && !batchProgramNamed) {
+    program.batchProgram.clear();
+  }
   if (std::optional<std::string> problem = checked(program)) {
     return problem;
   }
@@ -114,6 +133,17 @@ Invocation invocationOf(const std::vector<std::string> &arguments,
   invocation.words.insert(invocation.words.end(), driveDirectories.begin(), driveDirectories.end());
   invocation.environment.push_back(std::string(kTailVariable) + "=" + typedTail(arguments));
   return invocation;
+}
+
+std::vector<std::string> batchInvocationOf(const std::vector<std::string> &arguments) {
+  const ProgramUnderTest &program = programUnderTest();
+  std::vector<std::string> words;
+  if (!program.launcher.empty()) {
+    words.push_back(program.launcher.string());
+  }
+  words.push_back(program.batchProgram.string());
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return words;
 }
 
 std::string windowsPathOf(const fs::path &linuxPath) {

@@ -3,11 +3,14 @@
 // as the Windows build started by wine.
 //
 //   tagshift_e2e_tests [GoogleTest flags] [--program=FILE] [--launcher=FILE]
-//                      [--windows-helpers=FOLDER]
+//                      [--windows-helpers=FOLDER] [--batch-program=FILE]
 //
 // A Windows program (a file that begins with "MZ") runs under the launcher
 // (wine), through the helper start_with_tail.exe from FOLDER, in the wine
-// prefix that WINEPREFIX names.
+// prefix that WINEPREFIX names. The batch converter (--batch-program, the
+// Linux build's tagshift-batch by default) is started by the same launcher
+// with its arguments as they are; against a Windows tagshift, only a
+// tagshift-batch that is named is run.
 #pragma once
 
 #include <filesystem>
@@ -25,6 +28,8 @@ struct ProgramUnderTest {
   // Where start_with_tail.exe and hold_file.exe lie, for a Windows program.
   std::filesystem::path windowsHelpers;
   bool windows = false;
+  // tagshift-batch; empty: there is none to run.
+  std::filesystem::path batchProgram;
 };
 
 // The Linux build until takeProgramUnderTest has read a command line.
@@ -46,6 +51,10 @@ struct Invocation {
 };
 Invocation invocationOf(const std::vector<std::string> &arguments,
                         const std::vector<std::string> &driveDirectories = {});
+
+// The words that start tagshift-batch with `arguments`, each handed over
+// as one argument.
+std::vector<std::string> batchInvocationOf(const std::vector<std::string> &arguments);
 
 // What a Windows program is started with under wine, which shows the Linux
 // root as drive Z:.

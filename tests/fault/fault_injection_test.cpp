@@ -2,6 +2,7 @@
 // a run with every cause a file system gives, each read as the run-time
 // error the program reports, with what the run leaves of the two files.
 #include "e2e/e2e_support.h"
+#include "failure_point.h"
 
 #include <gtest/gtest.h>
 
@@ -40,24 +41,6 @@ constexpr std::string_view kWriteLine =
 constexpr std::string_view kCloseDestination = "_ZN8tagshift7runtime14OutputTextFile5closeEv";
 constexpr std::string_view kCloseSource = "_ZN8tagshift7runtime13InputTextFile5closeEv";
 } // namespace frame
-
-// A failure point of libfiu's POSIX wrappers: every call of the function,
-// or only the calls made while `caller` is on the stack.
-struct FailurePoint {
-  std::string_view name;
-  std::string_view caller; // empty: every call
-};
-
-// The fiu-run command that makes the point fail with errno `cause`.
-std::string enableCommand(const FailurePoint &point, int cause) {
-  const std::string parameters =
-      "name=" + std::string(point.name) + ",failinfo=" + std::to_string(cause);
-  if (point.caller.empty()) {
-    return "enable " + parameters;
-  }
-  return "enable_stack_by_name " + parameters + ",func_name=" + std::string(point.caller) +
-         ",pos_in_stack=-1";
-}
 
 // Runs the program under fiu-run with the commands given, without libfiu's
 // remote control (which would add a thread and named pipes).
