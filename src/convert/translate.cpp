@@ -109,13 +109,12 @@ std::string_view translateLine(std::string_view line, MacroForm form, Translatio
       break;
     }
     // A code byte at the end of the line has no selector to pair with.
-    const auto offset = static_cast<std::size_t>(code - line.data());
     if (code + 1 == end) {
-      throw TranslationError(offset, code[0]);
+      throw TranslationError(static_cast<std::size_t>(code - line.data()), code[0]);
     }
     const PaddedMacro &macro = spellings.of(code[0], code[1]);
     if (macro.length == 0) {
-      throw TranslationError(offset, code[0], code[1]);
+      throw TranslationError(static_cast<std::size_t>(code - line.data()), code[0], code[1]);
     }
     if (macro.length > limit - out) {
       runtime::raiseRunTimeError(runtime::ErrorNumber::IllegalFunctionCall,

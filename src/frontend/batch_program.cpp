@@ -80,16 +80,7 @@ std::string messageOf(const RunTimeError &error) {
   if (error.hostError() != 0) {
     return runtime::hostErrorMessage(error.hostError());
   }
-  switch (error.number()) {
-  case ErrorNumber::DiskFull:
-    return "the disk is full";
-  case ErrorNumber::PermissionDenied:
-    return "another program is writing it";
-  case ErrorNumber::PathFileAccessError:
-    return "not a plain file";
-  default:
-    return "run-time error " + std::to_string(static_cast<int>(error.number()));
-  }
+  return ownFailureMessage(error.number());
 }
 
 class BatchRun {

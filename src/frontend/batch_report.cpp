@@ -187,6 +187,21 @@ std::string failureReason(std::string_view operation, std::string_view file,
   return std::string(operation) + " " + std::string(file) + ": " + std::string(message);
 }
 
+std::string ownFailureMessage(runtime::ErrorNumber number) {
+  switch (number) {
+  case runtime::ErrorNumber::DiskFull:
+    return "the disk is full";
+  case runtime::ErrorNumber::PermissionDenied:
+    return "another program is writing it";
+  case runtime::ErrorNumber::PathFileAccessError:
+    return "not a plain file";
+  case runtime::ErrorNumber::DeviceIoError:
+    return "the file was cut short while it was read";
+  default:
+    return "run-time error " + std::to_string(static_cast<int>(number));
+  }
+}
+
 std::string otherFilesReason(std::uint64_t count, const std::vector<std::string> &extensions) {
   std::vector<std::string> shown;
   for (const std::string &extension : extensions) {

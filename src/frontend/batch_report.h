@@ -7,6 +7,7 @@
 #include "convert/macro_table.h"
 #include "convert/sauce_record.h"
 #include "convert/text_conversion.h"
+#include "runtime/run_time_error.h"
 
 #include <array>
 #include <cstdint>
@@ -62,6 +63,9 @@ inline constexpr std::string_view kNoTextReason =
 // "writing art/converted/MAIN.ANS: No space left on device".
 std::string failureReason(std::string_view operation, std::string_view file,
                           std::string_view message);
+// The words for a failure that the program found itself, with no error
+// code of the system's behind it.
+std::string ownFailureMessage(runtime::ErrorNumber number);
 // "2 other files (.msg, .txt)", from the extensions as found.
 std::string otherFilesReason(std::uint64_t count, const std::vector<std::string> &extensions);
 inline constexpr std::string_view kNotFileOrFolderReason = "not a file or folder";

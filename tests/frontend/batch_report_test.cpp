@@ -87,6 +87,23 @@ TEST(BatchReport, SaysWhyAFileStoppedFailedOrWasSkipped) {
   EXPECT_EQ(sameOutputReason("out/X.ANS", "a/X.ANS"), "out/X.ANS is the output of a/X.ANS already");
 }
 
+TEST(BatchReport, WordsTheFailuresTheProgramFindsItself) {
+  using runtime::ErrorNumber;
+  const struct {
+    ErrorNumber number;
+    const char *message;
+  } cases[] = {
+      {ErrorNumber::DiskFull, "the disk is full"},                      // a write that took nothing
+      {ErrorNumber::PermissionDenied, "another program is writing it"}, // its lock
+      {ErrorNumber::PathFileAccessError, "not a plain file"},
+      {ErrorNumber::DeviceIoError, "the file was cut short while it was read"},
+      {ErrorNumber::DeviceFault, "run-time error 25"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(ownFailureMessage(c.number), c.message);
+  }
+}
+
 TEST(BatchReport, WordsTheWarnings) {
   EXPECT_EQ(lineFeedWarning(12), "12 lines end in LF alone, try --lf");
   EXPECT_EQ(lineFeedWarning(1), "1 line ends in LF alone, try --lf");
