@@ -90,7 +90,8 @@ HostFile createTemporaryIn(const HostPath &folder, std::string_view namePrefix, 
 // temporary file made by createTemporaryIn that has not yet been replaced
 // or removed, so that an interrupted run leaves none behind; a report
 // written into a closed pipe fails quietly, and an output that meets a
-// file-size limit fails its write, instead of ending the run.
+// file-size limit fails its write, instead of ending the run. On Windows a
+// hardware failure is an error of its file, never a message box.
 class TemporaryFileSession {
 public:
   TemporaryFileSession();

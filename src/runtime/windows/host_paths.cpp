@@ -258,14 +258,22 @@ BOOL WINAPI removeTemporaryOnEnd(DWORD event) {
   return FALSE;
 }
 
+UINT gFoundErrorMode = 0;
+
 } // namespace
 
+// A drive without a medium or a failing disk is a failure to report
+// against its file, never a message box that waits for a user who may not
+// be there.
 TemporaryFileSession::TemporaryFileSession() {
+  gFoundErrorMode = GetErrorMode();
+  SetErrorMode(gFoundErrorMode | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   SetConsoleCtrlHandler(removeTemporaryOnEnd, TRUE);
 }
 
 TemporaryFileSession::~TemporaryFileSession() {
   SetConsoleCtrlHandler(removeTemporaryOnEnd, FALSE);
+  SetErrorMode(gFoundErrorMode);
 }
 
 std::vector<HostPath> hostArguments(std::span<const char *const> /*arguments*/) {
