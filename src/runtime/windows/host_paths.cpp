@@ -81,7 +81,7 @@ bool isVerbatim(std::u16string_view path) {
 // GetFullPathNameW makes the folder full; the last component is put after
 // it as it stands. An empty path is the current folder.
 std::u16string systemPathOf(const HostPath &path) {
-  const std::u16string units = path.empty() ? u"." : utf16FromWtf8(path.native());
+  std::u16string units = path.empty() ? u"." : utf16FromWtf8(path.native());
   if (isVerbatim(units)) {
     return units;
   }
