@@ -14,6 +14,7 @@ namespace {
 
 using test::errorOf;
 using test::exists;
+using test::readAll;
 using test::readFile;
 using test::writeFile;
 
@@ -40,15 +41,6 @@ public:
 private:
   HANDLE handle_;
 };
-
-std::string readAll(const HostFile &file) {
-  std::string bytes;
-  char block[512];
-  while (const std::size_t count = readFileBlock(file, block, sizeof block)) {
-    bytes.append(block, count);
-  }
-  return bytes;
-}
 
 // The spelling of the one entry in `directory` that matches `pattern`, or
 // "" unless there is exactly one.

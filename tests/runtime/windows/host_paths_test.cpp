@@ -23,20 +23,12 @@ namespace tagshift::runtime {
 namespace {
 
 using test::exists;
+using test::readAll;
 using test::readFile;
 using test::writeFile;
 
 HostPath hostPathOf(const std::wstring &path) {
   return HostPath(wtf8FromUtf16(std::u16string(path.begin(), path.end())));
-}
-
-std::string readAll(const HostFile &file) {
-  std::string bytes;
-  char block[512];
-  while (const std::size_t count = readFileBlock(file, block, sizeof block)) {
-    bytes.append(block, count);
-  }
-  return bytes;
 }
 
 // What a failing action raised: its number, site and host error code.

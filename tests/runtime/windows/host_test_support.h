@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../error_of.h"
+#include "runtime/host_file.h"
 #include "runtime/run_time_error.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,16 @@ inline std::string readFile(const std::wstring &path) {
     bytes.append(block, count);
   }
   CloseHandle(file);
+  return bytes;
+}
+
+// Everything left to read of an open file, in the program's own blocks.
+inline std::string readAll(const HostFile &file) {
+  std::string bytes;
+  char block[512];
+  while (const std::size_t count = readFileBlock(file, block, sizeof block)) {
+    bytes.append(block, count);
+  }
   return bytes;
 }
 
