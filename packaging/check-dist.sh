@@ -44,6 +44,9 @@ corpus=$root/../shared/corpus
 rm -rf "$check"
 mkdir -p "$check"
 export WINEPREFIX=${WINEPREFIX:-$check/wineprefix} WINEDEBUG=-all
+# The Windows programs are started by wine, once more where wine failed to
+# start one at all.
+wine=$root/tests/windows/wine_again.sh
 
 # Every file the release promises, and no other.
 check_sums() {
@@ -148,7 +151,7 @@ check_zip() {
     local file_version
     file_version=$(echo "$version" | awk -F. '{ printf "%d.%d.0.0", $1, $2 }')
     for program in tagshift.exe tagshift-batch.exe; do
-      sh "$root/tests/windows/check_version.sh" wine "$version_info" "$folder/$program" \
+      sh "$root/tests/windows/check_version.sh" "$wine" "$version_info" "$folder/$program" \
         "$version" "$file_version" "tagshift - display file macro converter" \
         "Copyright (c) 2026 the tagshift developers, MIT licence"
     done
@@ -288,7 +291,7 @@ bash "$root/tests/cross/compare_builds.sh" "$check/tagshift-$version-linux-x86_6
   "$check/tagshift-$version-linux-armhf/bin/tagshift" \
   "$check/deb-amd64/usr/bin/tagshift" "$check/deb-arm64/usr/bin/tagshift" \
   "$check/deb-armhf/usr/bin/tagshift" ${others[@]+"${others[@]}"} \
-  --launcher=wine "$check/windows/tagshift.exe"
+  --launcher="$wine" "$check/windows/tagshift.exe"
 
 # tagshift-batch in every download, the x86-64 tarball's as the reference.
 tarball=$check/tagshift-$version-linux
@@ -298,7 +301,7 @@ batch_programs=(x86_64 "$tarball-x86_64/bin/tagshift-batch" aarch64 "$tarball-aa
 for ((i = 0; i < ${#batch_programs[@]}; i += 2)); do
   check_batch_answers "${batch_programs[i]}" "${batch_programs[i + 1]}"
 done
-check_batch_answers windows wine "$check/windows/tagshift-batch.exe"
+check_batch_answers windows "$wine" "$check/windows/tagshift-batch.exe"
 echo "check-dist: tagshift-batch --version and --help answer in all seven programs"
 if [ -d "$corpus" ]; then
   batch_corpus reference "$tarball-x86_64/bin/tagshift-batch"
@@ -306,7 +309,7 @@ if [ -d "$corpus" ]; then
   for ((i = 2; i < ${#batch_programs[@]}; i += 2)); do
     batch_corpus "${batch_programs[i]}" "${batch_programs[i + 1]}"
   done
-  batch_corpus windows wine "$check/windows/tagshift-batch.exe"
+  batch_corpus windows "$wine" "$check/windows/tagshift-batch.exe"
   check_batch_downloads aarch64 armhf amd64.deb arm64.deb armhf.deb windows
 else
   echo "check-dist: no corpus in $corpus: tagshift-batch converts no corpus"
