@@ -1,6 +1,7 @@
 #include "runtime/host_path_rules.h"
 
 #include "runtime/host_paths.h"
+#include "runtime/wtf8.h"
 
 namespace tagshift::runtime {
 
@@ -53,54 +54,6 @@ std::size_t lastComponentStart(PathStyle style, std::string_view path, std::size
   return start;
 }
 
-// What a lead byte begins: the sequence's length, the smallest value that
-// length may carry, and the lead's own bits of the value.
-struct LeadByte {
-  std::size_t length = 0; // 0: no character begins here
-  unsigned minimum = 0;
-  unsigned bits = 0;
-};
-
-LeadByte leadByteOf(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    return {2, 0x80, lead & 0x1Fu};
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    return {3, 0x800, lead & 0x0Fu};
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    return {4, 0x10000, lead & 0x07u};
-  }
-  return {};
-}
-
-// The length of the UTF-8 sequence at `position` (a surrogate's too, for
-// WTF-8), or 0 where no character begins.
-std::size_t sequenceLength(std::string_view text, std::size_t position) {
-  const auto lead = static_cast<unsigned char>(text[position]);
-  if (lead < 0x80) {
-    return 1;
-  }
-  const LeadByte start = leadByteOf(lead);
-  if (start.length == 0 || position + start.length > text.size()) {
-    return 0;
-  }
-  unsigned value = start.bits;
-  for (std::size_t i = 1; i < start.length; ++i) {
-    const auto next = static_cast<unsigned char>(text[position + i]);
-    if ((next & 0xC0u) != 0x80u) {
-      return 0;
-    }
-    value = (value << 6u) | (next & 0x3Fu);
-  }
-  return value >= start.minimum && value <= 0x10FFFF ? start.length : 0;
-}
-
-bool isSurrogate(std::string_view sequence) {
-  return sequence.size() == 3 && static_cast<unsigned char>(sequence[0]) == 0xED &&
-         static_cast<unsigned char>(sequence[1]) >= 0xA0;
-}
-
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 } // namespace
@@ -139,8 +92,9 @@ std::string displayablePath(std::string_view path) {
   shown.reserve(path.size());
   std::size_t position = 0;
   while (position < path.size()) {
-    const std::size_t length = sequenceLength(path, position);
-    if (length == 0 || isSurrogate(path.substr(position, length))) {
+    char32_t character = 0;
+    const std::size_t length = decodeWtf8(path.substr(position), character);
+    if (length == 0 || (character >= 0xD800 && character <= 0xDFFF)) {
       shown += kReplacement;
       position += length == 0 ? 1 : length;
       continue;

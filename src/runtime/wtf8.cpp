@@ -76,8 +76,8 @@ char32_t smallestOfLength(std::size_t length) {
   return kSmallest[length];
 }
 
-// Decodes the character at the front of `text`; returns its length, or 0
-// when the bytes there are no WTF-8. Surrogates are taken, alone or not.
+} // namespace
+
 std::size_t decodeWtf8(std::string_view text, char32_t &character) {
   const std::size_t length = sequenceLength(static_cast<unsigned char>(text[0]), character);
   if (length == 0 || length > text.size()) {
@@ -95,8 +95,6 @@ std::size_t decodeWtf8(std::string_view text, char32_t &character) {
   }
   return length;
 }
-
-} // namespace
 
 std::string wtf8FromUtf16(std::u16string_view utf16) {
   std::string out;

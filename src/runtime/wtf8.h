@@ -4,10 +4,17 @@
 // can give comes back to the system as the units it was.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace tagshift::runtime {
+
+// Decodes the character at the front of `text` into `character`; returns
+// its length, or 0 when the bytes there are no WTF-8 (a byte that begins no
+// character, an overlong form, a code point past U+10FFFF, a character cut
+// short). Surrogates are taken, alone or not.
+std::size_t decodeWtf8(std::string_view text, char32_t &character);
 
 // The units as WTF-8: a pair of surrogates is its one character in four
 // bytes, a surrogate alone its own three bytes.
