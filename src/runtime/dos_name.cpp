@@ -1,5 +1,6 @@
 #include "runtime/dos_name.h"
 
+#include "runtime/cp437.h"
 #include "runtime/run_time_error.h"
 
 #include <algorithm>
@@ -14,6 +15,26 @@ constexpr std::string_view kForbiddenSigns = "\"+,:;<=>[]|*?";
 
 char dosUpperCase(char byte) {
   return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte;
+}
+
+bool entryNamesComponent(std::string_view entry, std::string_view component) {
+  std::string entryBytes;
+  if (!utf8ToCp437(entry, '\0', entryBytes) || entryBytes.size() != component.size()) {
+    return false;
+  }
+  return std::equal(entryBytes.begin(), entryBytes.end(), component.begin(),
+                    [](char a, char b) { return dosUpperCase(a) == b; });
+}
+
+std::optional<std::string> entryNamingComponent(std::span<const std::string> entries,
+                                                std::string_view component) {
+  std::optional<std::string> first;
+  for (const std::string &entry : entries) {
+    if (entryNamesComponent(entry, component) && (!first || entry < *first)) {
+      first = entry;
+    }
+  }
+  return first;
 }
 
 namespace {

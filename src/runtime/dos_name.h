@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,21 @@ char dosUpperCase(char byte);
 // Validates a name as DOS does when a file is opened, raising 64 for a
 // malformed name and 68 for a drive the host does not have.
 DosPath parseDosName(std::string_view name);
+
+// Whether the host entry `entry` (UTF-8; on Windows WTF-8) stands for the
+// DOS component `component` (code page bytes, upper-cased): the same
+// characters, with the entry's letters a to z taken as capitals, as DOS's
+// own file system matched names. An entry that is not UTF-8 or holds a
+// character the code page lacks names no component.
+bool entryNamesComponent(std::string_view entry, std::string_view component);
+
+// The entry a component names in a folder that holds none of the
+// component's own spelling (on Linux, or in a Windows folder marked
+// case-sensitive): of the folder's `entries` that stand for it, the first
+// in byte order, so that the choice never depends on the order the system
+// lists them in; none when none does.
+std::optional<std::string> entryNamingComponent(std::span<const std::string> entries,
+                                                std::string_view component);
 
 // Whether the host has the drive of this letter (A to Z): on POSIX only C:,
 // the host's tree; on Windows every drive that Windows has.

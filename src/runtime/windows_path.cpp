@@ -162,17 +162,32 @@ SplitPath baseOf(const DosPath &path, std::u16string_view startDirectory) {
 
 } // namespace
 
-FullHostPath fullHostPath(const DosPath &path, std::u16string_view startDirectory) {
+std::u16string givenSpelling(const std::u16string & /*directory*/, std::string_view component) {
+  return cp437ToUtf16(component);
+}
+
+FullHostPath fullHostPath(const DosPath &path, std::u16string_view startDirectory,
+                          const ComponentSpelling &spelling) {
   SplitPath full = baseOf(path, startDirectory);
   FullHostPath result;
   for (std::size_t i = 0; i < path.components.size(); ++i) {
+    std::u16string directory = verbatimPath(full);
+    full.components.push_back(spelling(directory, path.components[i]));
     if (i > 0) {
-      result.directoriesOnTheWay.push_back(verbatimPath(full));
+      result.directoriesOnTheWay.push_back(std::move(directory));
     }
-    full.components.push_back(cp437ToUtf16(path.components[i]));
   }
   result.path = verbatimPath(full);
   return result;
+}
+
+std::u16string entryOfDirectory(std::u16string_view directory, std::u16string_view name) {
+  std::u16string path(directory);
+  if (!path.ends_with(u'\\')) {
+    path += u'\\';
+  }
+  path += name;
+  return path;
 }
 
 std::u16string verbatimDirectory(std::u16string_view startDirectory) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,53 @@ TEST(ParseDosName, ResolvesDotsAndDropsPadding) {
   EXPECT_EQ(up.parentSteps, 2U);
   EXPECT_EQ(up.components, std::vector<std::string>{"X.ANS"});
   EXPECT_EQ(parseDosName("A.").components, std::vector<std::string>{"A"});
+}
+
+// How a name typed in any case finds the file in a folder that matches
+// names exactly (Linux, a Windows folder marked case-sensitive).
+TEST(EntryNamesComponent, TheSameCharactersWithLettersAsCapitals) {
+  struct Case {
+    const char *entry;     // UTF-8 (WTF-8 on Windows)
+    const char *component; // code page bytes, upper-cased
+    bool names;
+  } const cases[] = {
+      {"welcome.ans", "WELCOME.ANS", true},
+      {"WeLcOmE.AnS", "WELCOME.ANS", true},
+      {"WELCOME.ANS", "WELCOME.ANS", true},
+      {"art", "ART", true},
+      {"welcome.an", "WELCOME.ANS", false},
+      {"welcome.ansi", "WELCOME.ANS", false},
+      // Only a to z are letters that change case; code page letters stay.
+      {"m\xc3\xbcll.ans", "M\x81LL.ANS", true},
+      {"M\xc3\x9cLL.ANS", "M\x81LL.ANS", false},
+      // An entry the code page cannot spell names nothing.
+      {"\xe2\x82\xac.ANS", "?.ANS", false},
+      {"\xff.ANS", "\x1a.ANS", false},
+      // Nor does a Windows name with a surrogate alone (its WTF-8).
+      {"\xed\xa0\x80.ANS", "\x1a.ANS", false},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(entryNamesComponent(c.entry, c.component), c.names) << c.entry;
+  }
+}
+
+TEST(EntryNamingComponent, IsTheFirstInByteOrderOfTheEntriesThatStandForIt) {
+  using Entries = std::vector<std::string>;
+  struct Case {
+    Entries entries; // in the order the system lists them
+    const char *component;
+    std::optional<std::string> chosen;
+  } const cases[] = {
+      {{"other.ans", "welcome.ans", "welcome.cvt"}, "WELCOME.ANS", "welcome.ans"},
+      {{"welcome.ans", "Welcome.ans", "WELCOME.ans"}, "WELCOME.ANS", "WELCOME.ans"},
+      {{"WELCOME.ans", "welcome.ans", "Welcome.ans"}, "WELCOME.ANS", "WELCOME.ans"},
+      {{"art", "ART.ANS", "arts"}, "ART", "art"},
+      {{"other.ans", "welcome.an"}, "WELCOME.ANS", std::nullopt},
+      {{}, "WELCOME.CVT", std::nullopt},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(entryNamingComponent(c.entries, c.component), c.chosen) << c.component;
+  }
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 #include "runtime/windows_path.h"
 
 #include "error_of.h"
+#include "runtime/cp437.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tagshift::runtime::windows {
@@ -101,6 +103,35 @@ TEST(FullHostPath, NamesTheDirectoriesOnTheWay) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(fullHostPath(parseDosName(c.name), c.start).directoriesOnTheWay, c.onTheWay);
   }
+}
+
+// In a folder that matches names exactly, each component is spelt as the
+// entry there that stands for it, and the next one is looked for below that
+// entry: a case-sensitive folder "art" holding "welcome.ans".
+TEST(FullHostPath, SpellsEachComponentAsFoundInTheDirectoryItLiesIn) {
+  std::vector<std::pair<std::u16string, std::string>> asked;
+  const ComponentSpelling lowerCase = [&asked](const std::u16string &directory,
+                                               std::string_view component) {
+    asked.emplace_back(directory, component);
+    std::u16string spelt = cp437ToUtf16(component);
+    for (char16_t &unit : spelt) {
+      unit = unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit;
+    }
+    return spelt;
+  };
+  const FullHostPath full = fullHostPath(parseDosName("art\\welcome.ans"), u"C:\\", lowerCase);
+  EXPECT_EQ(full.path, u"\\\\?\\C:\\art\\welcome.ans");
+  EXPECT_EQ(full.directoriesOnTheWay, std::vector<std::u16string>{u"\\\\?\\C:\\art"});
+  const std::vector<std::pair<std::u16string, std::string>> expected = {
+      {u"\\\\?\\C:\\", "ART"}, {u"\\\\?\\C:\\art", "WELCOME.ANS"}};
+  EXPECT_EQ(asked, expected);
+}
+
+TEST(EntryOfDirectory, PutsOneBackslashBetween) {
+  EXPECT_EQ(entryOfDirectory(u"\\\\?\\C:\\", u"X"), u"\\\\?\\C:\\X");
+  EXPECT_EQ(entryOfDirectory(u"\\\\?\\C:\\BOARD", u"X"), u"\\\\?\\C:\\BOARD\\X");
+  EXPECT_EQ(entryOfDirectory(u"\\\\?\\UNC\\server\\share\\", u"X"),
+            u"\\\\?\\UNC\\server\\share\\X");
 }
 
 TEST(VerbatimDirectory, IsTheStartAsWindowsTakesItAsItStands) {

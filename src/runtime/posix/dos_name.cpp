@@ -15,6 +15,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tagshift::runtime {
 
@@ -74,8 +75,22 @@ std::string startOf(const DosPath &path) {
   return pathUp(path.parentSteps);
 }
 
+// The names in `directory`; none when it cannot be listed, which leaves
+// the component's own spelling for the open to report on.
+std::vector<std::string> namesIn(const std::string &directory) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, int (*)(DIR *)> listing(opendir(openablePath(directory).c_str()), closedir);
+  if (!listing) {
+    return names;
+  }
+  while (const dirent *entry = readdir(listing.get())) {
+    names.emplace_back(entry->d_name);
+  }
+  return names;
+}
+
 // The entry of `directory` that the component names: the exact (upper-case)
-// spelling when it exists, else the first match in byte order, else the
+// spelling when it exists, else the entry that stands for it, else the
 // spelling given.
 std::string matchingEntry(const std::string &directory, std::string_view component) {
   std::string spelling = cp437ToUtf8(component);
@@ -83,18 +98,7 @@ std::string matchingEntry(const std::string &directory, std::string_view compone
   if (lstat(pathBelow(directory, spelling).c_str(), &status) == 0) {
     return spelling;
   }
-  std::unique_ptr<DIR, int (*)(DIR *)> listing(opendir(openablePath(directory).c_str()), closedir);
-  if (!listing) {
-    return spelling;
-  }
-  std::string best;
-  while (const dirent *entry = readdir(listing.get())) {
-    const std::string_view name = entry->d_name;
-    if (entryNamesComponent(name, component) && (best.empty() || name < best)) {
-      best = name;
-    }
-  }
-  return best.empty() ? spelling : best;
+  return entryNamingComponent(namesIn(directory), component).value_or(spelling);
 }
 
 bool isDirectory(const std::string &path) {

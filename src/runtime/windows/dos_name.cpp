@@ -1,14 +1,22 @@
-// DOS names on Windows: the drives, each drive's current directory and the
-// matching of names (without regard to case) are Windows' own. A name is
-// made a full path as DOS made it one (windows_path.h), and then handed to
-// Windows in the form that it takes as it stands, so that CON.ANS or
-// AUX.CVT is a file here as it is on Linux, never a device.
+// DOS names on Windows: the drives and each drive's current directory are
+// Windows' own, and so is the matching of names without regard to case,
+// except in a folder marked case-sensitive, where a component is matched
+// against the folder's entries as on Linux. A name is made a full path as
+// DOS made it one (windows_path.h), and then handed to Windows in the form
+// that it takes as it stands, so that CON.ANS or AUX.CVT is a file here as
+// it is on Linux, never a device.
 #include "runtime/dos_name.h"
 
+#include "runtime/cp437.h"
 #include "runtime/run_time_error.h"
+#include "runtime/windows/folder_listing.h"
 #include "runtime/windows/host_path.h"
 #include "runtime/windows_path.h"
+#include "runtime/wtf8.h"
 
+#include <optional>
+#include <string>
+#include <vector>
 #include <windows.h>
 
 namespace tagshift::runtime {
@@ -88,16 +96,51 @@ void requireDirectory(const std::u16string &path, ErrorNumber missing) {
   }
 }
 
+bool entryIsMissing(const std::u16string &path) {
+  if (GetFileAttributesW(reinterpret_cast<LPCWSTR>(path.c_str())) != INVALID_FILE_ATTRIBUTES) {
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+std::vector<std::string> namesIn(const std::u16string &folder) {
+  return listFolder(entryOfDirectory(folder, u"*")).names;
+}
+
+// The component's own spelling where Windows finds it, else the entry that
+// stands for it in a folder that matches names exactly, else its own
+// spelling again, for the open to find missing.
+std::u16string spellingIn(const FolderView &folders, const std::u16string &directory,
+                          std::string_view component) {
+  std::u16string given = cp437ToUtf16(component);
+  if (!folders.entryIsMissing(entryOfDirectory(directory, given))) {
+    return given;
+  }
+  const std::optional<std::string> entry =
+      entryNamingComponent(folders.namesIn(directory), component);
+  return entry ? utf16FromWtf8(*entry) : given;
+}
+
 } // namespace
 
-std::wstring hostPathOf(std::string_view dosName) {
+const FolderView &systemFolderView() {
+  static const FolderView folders{entryIsMissing, namesIn};
+  return folders;
+}
+
+std::wstring hostPathOf(std::string_view dosName, const FolderView &folders) {
   const DosPath path = parseDosName(dosName);
   const std::u16string start = startDirectoryOf(path);
   if (!path.absolute) {
     // A drive whose current directory is gone cannot be read.
     requireDirectory(verbatimDirectory(start), ErrorNumber::DeviceUnavailable);
   }
-  const FullHostPath full = fullHostPath(path, start);
+  const FullHostPath full =
+      fullHostPath(path, start, [&folders](const std::u16string &directory,
+                                           std::string_view component) {
+        return spellingIn(folders, directory, component);
+      });
   for (const std::u16string &directory : full.directoriesOnTheWay) {
     requireDirectory(directory, ErrorNumber::PathNotFound);
   }

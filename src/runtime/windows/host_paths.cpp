@@ -9,6 +9,7 @@
 #include "runtime/host_path_rules.h"
 #include "runtime/run_time_error.h"
 #include "runtime/windows/file_id.h"
+#include "runtime/windows/folder_listing.h"
 #include "runtime/windows_path.h"
 #include "runtime/wtf8.h"
 
@@ -322,34 +323,22 @@ FileIdentity identityOfPath(const HostPath &path) {
 }
 
 std::vector<HostPath> folderEntries(const HostPath &folder) {
-  const std::u16string pattern = systemPathOf(pathBelow(folder, HostPath("*")));
-  WIN32_FIND_DATAW entry{};
-  // The basic information leaves out the short 8.3 name, which is not
-  // needed; the large fetch asks the file system for more entries a call.
-  const HANDLE search = FindFirstFileExW(wide(pattern), FindExInfoBasic, &entry,
-                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (search == INVALID_HANDLE_VALUE) {
-    // A folder with no entry at all, not even "." (a drive's root), is
-    // empty; a missing folder gives ERROR_PATH_NOT_FOUND.
-    if (GetLastError() == ERROR_FILE_NOT_FOUND) {
-      return {};
-    }
-    raiseLastError(FileOperation::OpenSource, ErrorSite::ListFolder);
+  const windows::FolderListing listing =
+      windows::listFolder(systemPathOf(pathBelow(folder, HostPath("*"))));
+  // A folder with no entry at all, not even "." (a drive's root), is
+  // empty; a missing folder gives ERROR_PATH_NOT_FOUND.
+  if (listing.startError != ERROR_SUCCESS && listing.startError != ERROR_FILE_NOT_FOUND) {
+    raiseHostError(FileOperation::OpenSource, static_cast<int>(listing.startError),
+                   ErrorSite::ListFolder);
+  }
+  if (listing.readError != ERROR_SUCCESS) {
+    raiseHostError(FileOperation::Read, static_cast<int>(listing.readError),
+                   ErrorSite::ListFolder);
   }
   std::vector<HostPath> names;
-  DWORD error = ERROR_SUCCESS;
-  while (error == ERROR_SUCCESS) {
-    const std::u16string_view name = reinterpret_cast<const char16_t *>(entry.cFileName);
-    if (name != u"." && name != u"..") {
-      names.emplace_back(wtf8FromUtf16(name));
-    }
-    if (FindNextFileW(search, &entry) == 0) {
-      error = GetLastError();
-    }
-  }
-  FindClose(search);
-  if (error != ERROR_NO_MORE_FILES) {
-    raiseHostError(FileOperation::Read, static_cast<int>(error), ErrorSite::ListFolder);
+  names.reserve(listing.names.size());
+  for (const std::string &name : listing.names) {
+    names.emplace_back(name);
   }
   return names;
 }
@@ -522,3 +511,36 @@ std::string hostErrorMessage(int hostError) {
 }
 
 } // namespace tagshift::runtime
+
+namespace tagshift::runtime::windows {
+
+FolderListing listFolder(const std::u16string &pattern) {
+  FolderListing listing;
+  WIN32_FIND_DATAW entry{};
+  // The basic information leaves out the short 8.3 name, which is not
+  // needed; the large fetch asks the file system for more entries a call.
+  const HANDLE search =
+      FindFirstFileExW(reinterpret_cast<LPCWSTR>(pattern.c_str()), FindExInfoBasic, &entry,
+                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) {
+    listing.startError = GetLastError();
+    return listing;
+  }
+  for (;;) {
+    const std::u16string_view name = reinterpret_cast<const char16_t *>(entry.cFileName);
+    if (name != u"." && name != u"..") {
+      listing.names.push_back(wtf8FromUtf16(name));
+    }
+    if (FindNextFileW(search, &entry) == 0) {
+      break;
+    }
+  }
+  const DWORD error = GetLastError();
+  FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) {
+    listing.readError = error;
+  }
+  return listing;
+}
+
+} // namespace tagshift::runtime::windows

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 #include <windows.h>
 
 namespace tagshift::runtime {
@@ -96,6 +99,53 @@ TEST_F(WindowsNames, ADirectoryOnTheWayThatIsMissingOrAFileGives76) {
   }
   // A missing file is no missing directory: that is for the open to say.
   EXPECT_EQ(windows::hostPathOf("SUB\\NOFILE"), resolved(in(L"SUB\\NOFILE")));
+}
+
+// A folder marked case-sensitive, which wine cannot make (it matches any
+// spelling everywhere): an entry is there only in the spelling that the
+// folder's own listing gives.
+const windows::FolderView &caseSensitiveFolders() {
+  static const windows::FolderView folders{
+      [](const std::u16string &path) {
+        const std::size_t separator = path.rfind(u'\\');
+        const std::u16string folder = path.substr(0, separator);
+        const std::string name = test::utf8Of(std::wstring(path.begin() + separator + 1, path.end()));
+        const std::vector<std::string> names = windows::systemFolderView().namesIn(folder);
+        return std::find(names.begin(), names.end(), name) == names.end();
+      },
+      windows::systemFolderView().namesIn};
+  return folders;
+}
+
+// welcome.ans and art\welcome.ans, made by a Linux tool in a folder that
+// matches names exactly: a name typed in any case finds them, and a
+// destination that is not there yet keeps its capitals.
+TEST_F(WindowsNames, ACaseSensitiveFolderGivesTheSpellingThatIsThere) {
+  test::writeFile(in(L"welcome.ans"), "main screen");
+  makeDirectory(in(L"art"));
+  test::writeFile(in(L"art\\welcome.ans"), "art screen");
+  test::writeFile(in(L"art\\Old.Cvt"), "");
+  struct Case {
+    std::string name;
+    std::wstring path;
+  } const cases[] = {
+      {"welcome.ans", in(L"welcome.ans")},
+      {"WELCOME.ANS", in(L"welcome.ans")},
+      {"ART\\WELCOME.ANS", in(L"art\\welcome.ans")},
+      {"art\\..\\Welcome.Ans", in(L"welcome.ans")},
+      {"WELCOME.CVT", in(L"WELCOME.CVT")},
+      {"ART\\OLD.CVT", in(L"art\\Old.Cvt")},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(windows::hostPathOf(c.name, caseSensitiveFolders()), resolved(c.path)) << c.name;
+  }
+  // What the program then reads is the file that is there.
+  EXPECT_EQ(test::readFile(windows::hostPathOf("ART\\WELCOME.ANS", caseSensitiveFolders())
+                               .substr(4)),
+            "art screen");
+  for (const char *name : {"NOART\\X.ANS", "WELCOME.ANS\\X.ANS"}) {
+    EXPECT_EQ(errorOf([&] { windows::hostPathOf(name, caseSensitiveFolders()); }), 76) << name;
+  }
 }
 
 // The current directory of each drive, as Windows keeps it for the command
