@@ -297,11 +297,13 @@ void giveBackScreen() noexcept {
   }
 }
 
-// Ctrl-C is a key like any other while the key is waited for. Virtual
-// terminal input, which a parent may have left on, is off, so that the
-// console has no reason to hand one key over as the several events of an
-// escape sequence. The other modes stay as found, since events are read
-// one by one without echo.
+// Ctrl-C is a key like any other while the key is waited for. So are
+// Ctrl+S and Pause: with line input on, the console would take them itself
+// to suspend output, and the next key would only resume it (echo, which
+// needs line input, goes off with it). Virtual terminal input, which a
+// parent may have left on, is off, so that the console has no reason to
+// hand one key over as the several events of an escape sequence. The
+// other modes stay as found, since events are read one by one.
 bool takeInput(HANDLE input) noexcept {
   const HeldConsole held;
   DWORD mode = 0;
@@ -310,7 +312,8 @@ bool takeInput(HANDLE input) noexcept {
   }
   gHold.input = input;
   gHold.foundInputMode = mode;
-  constexpr DWORD kModesOff = ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
+  constexpr DWORD kModesOff = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                              ENABLE_VIRTUAL_TERMINAL_INPUT;
   gHold.inputModeTaken = SetConsoleMode(input, mode & ~kModesOff) != 0;
   return true;
 }
@@ -375,6 +378,9 @@ void writeToConsole(HANDLE screen, std::u16string_view text) noexcept {
 
 Console::Console() {
   const HeldConsole held;
+  if (HeldConsole::givenBack()) {
+    return;
+  }
   gHold = ConsoleHold{};
   gHold.text = GetStdHandle(STD_OUTPUT_HANDLE);
   gHold.textIsConsole = isConsoleScreen(gHold.text);
@@ -478,15 +484,19 @@ void giveBackConsoleForEnd() noexcept {
   if (InterlockedExchange(&gEnding, 1) != 0) {
     return;
   }
-  // Once taken, the lock is held to the end: an operation of the program
-  // that waited for it finds the console given back and does nothing.
-  for (DWORD waited = 0; TryAcquireSRWLockExclusive(&gLock) == 0; waited += 10) {
-    if (waited >= kPatienceForTheEnd) {
-      break;
-    }
+  // An operation of the program that holds the console is waited for a
+  // while. The lock is given back once the console is: the operations that
+  // waited for it then find the console given back and do nothing, so that
+  // none is held up, should the process live on.
+  bool held = TryAcquireSRWLockExclusive(&gLock) != 0;
+  for (DWORD waited = 0; !held && waited < kPatienceForTheEnd; waited += 10) {
     Sleep(10);
+    held = TryAcquireSRWLockExclusive(&gLock) != 0;
   }
   giveBackScreen();
+  if (held) {
+    ReleaseSRWLockExclusive(&gLock);
+  }
 }
 
 } // namespace tagshift::runtime::windows

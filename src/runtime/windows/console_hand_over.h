@@ -2,13 +2,19 @@
 // runs on a thread of its own, while the program may be writing.
 #pragma once
 
+#include <windows.h>
+
 namespace tagshift::runtime::windows {
 
+// The session's console control handler (session.cpp), which Windows
+// calls on a thread of its own for each console event.
+BOOL WINAPI onConsoleEvent(DWORD event);
+
 // Gives the console back as at the end (cursor, colours, modes as found)
-// before the process ends, because its window is being closed (Windows
-// sends the logoff and shutdown events to services only, but they are
-// taken the same way should they come). The program writes nothing on the
-// console after this: it waits until the process is ended.
+// before the process ends, because its window is being closed. The program
+// writes nothing on the console after this, and none of its console
+// operations waits for the end: each finds the console given back and
+// does nothing.
 void giveBackConsoleForEnd() noexcept;
 
 } // namespace tagshift::runtime::windows

@@ -13,26 +13,29 @@ namespace {
 
 UINT gFoundErrorMode = 0;
 
-// Runs on a thread of its own. Ctrl-C and Ctrl-Break are ignored; when the
-// console window is closed (or a logoff or shutdown event comes, which
-// Windows sends to services only), the console is given back before the
-// system's default handling ends the process.
+} // namespace
+
+namespace windows {
+
+// Ctrl-C and Ctrl-Break are ignored. When the console window is closed,
+// the console is given back before the system's default handling ends the
+// process. A logoff or a shutdown reaches only a program that a service
+// started (an interactive one has been ended before), and the system does
+// not end that one: it lives on and keeps the console as it holds it.
 BOOL WINAPI onConsoleEvent(DWORD event) {
   switch (event) {
   case CTRL_C_EVENT:
   case CTRL_BREAK_EVENT:
     return TRUE;
   case CTRL_CLOSE_EVENT:
-  case CTRL_LOGOFF_EVENT:
-  case CTRL_SHUTDOWN_EVENT:
-    windows::giveBackConsoleForEnd();
+    giveBackConsoleForEnd();
     return FALSE;
   default:
     return FALSE;
   }
 }
 
-} // namespace
+} // namespace windows
 
 // A drive without a medium or a failing disk is a run-time error for the
 // program to report, never a message box that waits for a user who may not
@@ -40,11 +43,11 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 Session::Session() {
   gFoundErrorMode = GetErrorMode();
   SetErrorMode(gFoundErrorMode | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+  SetConsoleCtrlHandler(windows::onConsoleEvent, TRUE);
 }
 
 Session::~Session() {
-  SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+  SetConsoleCtrlHandler(windows::onConsoleEvent, FALSE);
   SetErrorMode(gFoundErrorMode);
 }
 

@@ -6,10 +6,17 @@
 // elsewhere they say why they skipped.
 #include "runtime/console.h"
 
+#include "runtime/windows/console_hand_over.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <windows.h>
@@ -263,6 +270,104 @@ TEST_F(ConsoleScreen, LeavesTheColoursAloneUnderNoColor) {
   EXPECT_EQ(attribute(0, rows_ - 1), kBusyColours); // cleared in them too
 }
 
+// The session's console control handler, called as Windows calls it: on a
+// thread of its own, while the program holds the console.
+BOOL deliverConsoleEvent(DWORD event) {
+  BOOL handled = FALSE;
+  std::thread windowsThread([&handled, event] { handled = windows::onConsoleEvent(event); });
+  windowsThread.join();
+  return handled;
+}
+
+// Runs the program's console calls, which must return. Calls that are
+// still waiting after five seconds wait for a lock that nobody gives back:
+// the test fails, and the process ends there, as every later test would
+// wait the same.
+template <typename Calls> void expectToReturn(Calls calls) {
+  std::atomic<bool> returned{false};
+  std::thread program([&] {
+    calls();
+    returned = true;
+  });
+  for (int waited = 0; !returned && waited < 5000; waited += 10) {
+    Sleep(10);
+  }
+  if (!returned) {
+    ADD_FAILURE() << "the program's console calls never returned: a console lock was left held";
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  program.join();
+}
+
+constexpr WORD kLightRedOnBlue = FOREGROUND_RED | FOREGROUND_INTENSITY | BACKGROUND_BLUE;
+
+// Ctrl-C and Ctrl-Break are ignored. A logoff or a shutdown reaches a
+// program that a service started, which lives on after it: the console
+// stays the program's, its texts and colours go on, and the end gives it
+// back as usual.
+TEST_F(ConsoleScreen, LeavesTheConsoleToTheProgramAfterEventsItLivesOn) {
+  struct Case {
+    DWORD event;
+    const char *name;
+    BOOL handled;
+  } const cases[] = {
+      {CTRL_C_EVENT, "Ctrl-C", TRUE},
+      {CTRL_BREAK_EVENT, "Ctrl-Break", TRUE},
+      {CTRL_LOGOFF_EVENT, "logoff", FALSE},
+      {CTRL_SHUTDOWN_EVENT, "shutdown", FALSE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SetConsoleTextAttribute(screen_, kBusyColours);
+    std::optional<Console> console(std::in_place);
+    console->clear();
+    console->setColours(PcColour::LightRed, PcColour::Blue);
+    EXPECT_EQ(deliverConsoleEvent(c.event), c.handled);
+    WORD during = 0;
+    expectToReturn([&] {
+      console->writeLine(c.name);
+      CONSOLE_SCREEN_BUFFER_INFO info{};
+      GetConsoleScreenBufferInfo(screen_, &info);
+      during = info.wAttributes;
+      console.reset();
+    });
+    EXPECT_EQ(text(0), std::u16string(c.name, c.name + std::strlen(c.name)));
+    EXPECT_EQ(during, kLightRedOnBlue);
+    CONSOLE_SCREEN_BUFFER_INFO after{};
+    GetConsoleScreenBufferInfo(screen_, &after);
+    EXPECT_EQ(after.wAttributes, kBusyColours);
+  }
+}
+
+// Closing the window ends the process, which ctest runs on its own for it:
+// the console is given back at once, and what the program does with the
+// console before the end comes returns and leaves it alone.
+class ConsoleClosing : public ConsoleScreen {};
+
+TEST_F(ConsoleClosing, GivesTheConsoleBackAndLeavesItAloneToTheEnd) {
+  SetConsoleTextAttribute(screen_, kBusyColours);
+  std::optional<Console> console(std::in_place);
+  console->clear();
+  console->setColours(PcColour::LightRed, PcColour::Blue);
+  console->writeLine("before");
+  EXPECT_EQ(deliverConsoleEvent(CTRL_CLOSE_EVENT), FALSE); // the system's own handling ends it
+  CONSOLE_SCREEN_BUFFER_INFO given{};
+  GetConsoleScreenBufferInfo(screen_, &given);
+  EXPECT_EQ(given.wAttributes, kBusyColours);
+  expectToReturn([&] {
+    console->setColours(PcColour::Yellow);
+    console->clear();
+    console->writeLine("after");
+    console.reset();
+  });
+  EXPECT_EQ(text(0), u"before");
+  EXPECT_EQ(text(1), u"");
+  CONSOLE_SCREEN_BUFFER_INFO after{};
+  GetConsoleScreenBufferInfo(screen_, &after);
+  EXPECT_EQ(after.wAttributes, kBusyColours);
+}
+
 // The whole width of the buffer, `rows` rows from `top`.
 SMALL_RECT rowsFrom(int top, int rows, int columns) {
   return {0, static_cast<SHORT>(top), static_cast<SHORT>(columns - 1),
@@ -382,6 +487,8 @@ template <std::size_t Count> bool type(HANDLE input, const INPUT_RECORD (&record
   return WriteConsoleInputW(input, records, Count, &written) != 0 && written == Count;
 }
 
+constexpr DWORD kLineModes = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+
 // The key wait, with keys typed on the console's input while it waits.
 class KeyWait : public ConsoleScreen {
 protected:
@@ -394,9 +501,9 @@ protected:
     if (GetConsoleMode(input_, &foundMode_) == 0) {
       GTEST_SKIP() << "no console input to wait on";
     }
-    // Processed input on, as a console starts, so that the wait taking the
-    // input over shows in the mode.
-    SetConsoleMode(input_, foundMode_ | ENABLE_PROCESSED_INPUT);
+    // Processed and line input on, with echo, as a console starts, so that
+    // the wait taking the input over shows in the mode.
+    SetConsoleMode(input_, foundMode_ | kLineModes);
   }
 
   void TearDown() override {
@@ -467,6 +574,10 @@ TEST_F(KeyWait, AKeyPressEndsTheWaitAndLeavesNothingOfItBehind) {
   DWORD after = 0;
   GetConsoleMode(input_, &after);
   EXPECT_EQ(after, given);
+  EXPECT_EQ(given & kLineModes, kLineModes);
+  // Without line input the console takes no key for itself (Ctrl+S and
+  // Pause would suspend its output), and Ctrl-C is a key.
+  EXPECT_EQ(modeWhileWaiting_ & kLineModes, 0U);
   if (terminalInput) {
     EXPECT_EQ(modeWhileWaiting_ & ENABLE_VIRTUAL_TERMINAL_INPUT, 0U);
   }
