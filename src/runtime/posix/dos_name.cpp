@@ -8,7 +8,6 @@
 #include "runtime/posix_path.h"
 #include "runtime/run_time_error.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>

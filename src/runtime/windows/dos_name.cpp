@@ -136,9 +136,8 @@ std::wstring hostPathOf(std::string_view dosName, const FolderView &folders) {
     // A drive whose current directory is gone cannot be read.
     requireDirectory(verbatimDirectory(start), ErrorNumber::DeviceUnavailable);
   }
-  const FullHostPath full =
-      fullHostPath(path, start, [&folders](const std::u16string &directory,
-                                           std::string_view component) {
+  const FullHostPath full = fullHostPath(
+      path, start, [&folders](const std::u16string &directory, std::string_view component) {
         return spellingIn(folders, directory, component);
       });
   for (const std::u16string &directory : full.directoriesOnTheWay) {

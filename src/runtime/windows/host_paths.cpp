@@ -332,8 +332,7 @@ std::vector<HostPath> folderEntries(const HostPath &folder) {
                    ErrorSite::ListFolder);
   }
   if (listing.readError != ERROR_SUCCESS) {
-    raiseHostError(FileOperation::Read, static_cast<int>(listing.readError),
-                   ErrorSite::ListFolder);
+    raiseHostError(FileOperation::Read, static_cast<int>(listing.readError), ErrorSite::ListFolder);
   }
   std::vector<HostPath> names;
   names.reserve(listing.names.size());

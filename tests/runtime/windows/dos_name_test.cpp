@@ -109,7 +109,8 @@ const windows::FolderView &caseSensitiveFolders() {
       [](const std::u16string &path) {
         const std::size_t separator = path.rfind(u'\\');
         const std::u16string folder = path.substr(0, separator);
-        const std::string name = test::utf8Of(std::wstring(path.begin() + separator + 1, path.end()));
+        const std::u16string last = path.substr(separator + 1);
+        const std::string name = test::utf8Of(std::wstring(last.begin(), last.end()));
         const std::vector<std::string> names = windows::systemFolderView().namesIn(folder);
         return std::find(names.begin(), names.end(), name) == names.end();
       },
@@ -129,20 +130,16 @@ TEST_F(WindowsNames, ACaseSensitiveFolderGivesTheSpellingThatIsThere) {
     std::string name;
     std::wstring path;
   } const cases[] = {
-      {"welcome.ans", in(L"welcome.ans")},
-      {"WELCOME.ANS", in(L"welcome.ans")},
-      {"ART\\WELCOME.ANS", in(L"art\\welcome.ans")},
-      {"art\\..\\Welcome.Ans", in(L"welcome.ans")},
-      {"WELCOME.CVT", in(L"WELCOME.CVT")},
-      {"ART\\OLD.CVT", in(L"art\\Old.Cvt")},
+      {"welcome.ans", in(L"welcome.ans")},           {"WELCOME.ANS", in(L"welcome.ans")},
+      {"ART\\WELCOME.ANS", in(L"art\\welcome.ans")}, {"art\\..\\Welcome.Ans", in(L"welcome.ans")},
+      {"WELCOME.CVT", in(L"WELCOME.CVT")},           {"ART\\OLD.CVT", in(L"art\\Old.Cvt")},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(windows::hostPathOf(c.name, caseSensitiveFolders()), resolved(c.path)) << c.name;
   }
   // What the program then reads is the file that is there.
-  EXPECT_EQ(test::readFile(windows::hostPathOf("ART\\WELCOME.ANS", caseSensitiveFolders())
-                               .substr(4)),
-            "art screen");
+  const std::wstring found = windows::hostPathOf("ART\\WELCOME.ANS", caseSensitiveFolders());
+  EXPECT_EQ(test::readFile(found.substr(test::verbatim(L"").size())), "art screen");
   for (const char *name : {"NOART\\X.ANS", "WELCOME.ANS\\X.ANS"}) {
     EXPECT_EQ(errorOf([&] { windows::hostPathOf(name, caseSensitiveFolders()); }), 76) << name;
   }
