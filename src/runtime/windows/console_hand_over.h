@@ -2,13 +2,7 @@
 // runs on a thread of its own, while the program may be writing.
 #pragma once
 
-#include <windows.h>
-
 namespace tagshift::runtime::windows {
-
-// The session's console control handler (session.cpp), which Windows
-// calls on a thread of its own for each console event.
-BOOL WINAPI onConsoleEvent(DWORD event);
 
 // Gives the console back as at the end (cursor, colours, modes as found)
 // before the process ends, because its window is being closed. The program

@@ -8,6 +8,7 @@
 #include "runtime/host_error.h"
 #include "runtime/host_path_rules.h"
 #include "runtime/run_time_error.h"
+#include "runtime/windows/console_events.h"
 #include "runtime/windows/file_id.h"
 #include "runtime/windows/folder_listing.h"
 #include "runtime/windows_path.h"
@@ -245,13 +246,23 @@ void removePendingTemporary() {
   ReleaseSRWLockExclusive(&gPendingLock);
 }
 
-// Runs on a thread of its own, for Ctrl-C, Ctrl-Break and the console
-// window closed: the temporary file goes first. Ctrl-C and Ctrl-Break then
-// end the process as the system's own handler does, with
-// STATUS_CONTROL_C_EXIT (wine's handler would end it with 0, as if the run
-// had succeeded); for a closed window the system ends it once the handler
-// returns.
+UINT gFoundErrorMode = 0;
+
+} // namespace
+
+namespace windows {
+
+// For Ctrl-C, Ctrl-Break and the console window closed, the temporary file
+// goes first. Ctrl-C and Ctrl-Break then end the process as the system's
+// own handler does, with STATUS_CONTROL_C_EXIT (wine's handler would end it
+// with 0, as if the run had succeeded); for a closed window the system ends
+// it once the handler returns. A logoff or a shutdown reaches only a run
+// that a service started, which the system does not end: its temporary
+// file is still being written.
 BOOL WINAPI removeTemporaryOnEnd(DWORD event) {
+  if (event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    return FALSE;
+  }
   removePendingTemporary();
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
     ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
@@ -259,9 +270,7 @@ BOOL WINAPI removeTemporaryOnEnd(DWORD event) {
   return FALSE;
 }
 
-UINT gFoundErrorMode = 0;
-
-} // namespace
+} // namespace windows
 
 // A drive without a medium or a failing disk is a failure to report
 // against its file, never a message box that waits for a user who may not
@@ -269,11 +278,11 @@ UINT gFoundErrorMode = 0;
 TemporaryFileSession::TemporaryFileSession() {
   gFoundErrorMode = GetErrorMode();
   SetErrorMode(gFoundErrorMode | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  SetConsoleCtrlHandler(removeTemporaryOnEnd, TRUE);
+  SetConsoleCtrlHandler(windows::removeTemporaryOnEnd, TRUE);
 }
 
 TemporaryFileSession::~TemporaryFileSession() {
-  SetConsoleCtrlHandler(removeTemporaryOnEnd, FALSE);
+  SetConsoleCtrlHandler(windows::removeTemporaryOnEnd, FALSE);
   SetErrorMode(gFoundErrorMode);
 }
 

@@ -3,6 +3,7 @@
 // window gives the console back before the program ends.
 #include "runtime/session.h"
 
+#include "runtime/windows/console_events.h"
 #include "runtime/windows/console_hand_over.h"
 
 #include <windows.h>

@@ -6,7 +6,7 @@
 // elsewhere they say why they skipped.
 #include "runtime/console.h"
 
-#include "runtime/windows/console_hand_over.h"
+#include "runtime/windows/console_events.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 
 #include "host_test_support.h"
 #include "runtime/command_tail.h"
+#include "runtime/windows/console_events.h"
 #include "runtime/wtf8.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 #include <windows.h>
 
@@ -146,6 +148,32 @@ TEST_F(HostPaths, TemporaryFilesAreNewEachTimeAndRemovedQuietly) {
   removeFileQuietly(first);
   removeFileQuietly(second);
   removeFileQuietly(HostPath("NEVER-THERE"));
+  EXPECT_EQ(namesIn(HostPath()), std::vector<std::string>{});
+}
+
+// The console events as Windows delivers them to a run that writes a
+// temporary file (on a thread of its own): a logoff or a shutdown, which
+// reach only a run that a service started and which it lives on after,
+// leave the file being written alone; the console window closed, which
+// ends the process, removes it first. (Ctrl-C and Ctrl-Break end the
+// process too: the terminal test types them.)
+TEST_F(HostPaths, OnlyAnEventThatEndsTheRunRemovesItsTemporaryFile) {
+  const TemporaryFileSession session;
+  HostPath temporary;
+  HostFile file = createTemporaryIn(HostPath(), ".tagshift-", temporary);
+  const auto deliver = [](DWORD event) {
+    BOOL handled = TRUE;
+    std::thread windowsThread(
+        [&handled, event] { handled = windows::removeTemporaryOnEnd(event); });
+    windowsThread.join();
+    return handled;
+  };
+  for (const DWORD event : {CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT}) {
+    EXPECT_EQ(deliver(event), FALSE);
+    EXPECT_EQ(namesIn(HostPath()), std::vector<std::string>{temporary.native()}) << event;
+  }
+  EXPECT_EQ(deliver(CTRL_CLOSE_EVENT), FALSE); // the system's own handling ends the process
+  file.close();
   EXPECT_EQ(namesIn(HostPath()), std::vector<std::string>{});
 }
 
