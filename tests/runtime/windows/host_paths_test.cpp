@@ -159,22 +159,30 @@ TEST_F(HostPaths, TemporaryFilesAreNewEachTimeAndRemovedQuietly) {
 // process too: the terminal test types them.)
 TEST_F(HostPaths, OnlyAnEventThatEndsTheRunRemovesItsTemporaryFile) {
   const TemporaryFileSession session;
-  HostPath temporary;
-  HostFile file = createTemporaryIn(HostPath(), ".tagshift-", temporary);
-  const auto deliver = [](DWORD event) {
-    BOOL handled = TRUE;
-    std::thread windowsThread(
-        [&handled, event] { handled = windows::removeTemporaryOnEnd(event); });
-    windowsThread.join();
-    return handled;
+  struct Case {
+    DWORD event;
+    const char *name;
+    bool kept;
+  } const cases[] = {
+      {CTRL_LOGOFF_EVENT, "logoff", true},
+      {CTRL_SHUTDOWN_EVENT, "shutdown", true},
+      {CTRL_CLOSE_EVENT, "window closed", false},
   };
-  for (const DWORD event : {CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT}) {
-    EXPECT_EQ(deliver(event), FALSE);
-    EXPECT_EQ(namesIn(HostPath()), std::vector<std::string>{temporary.native()}) << event;
+  for (const Case &c : cases) {
+    HostPath temporary;
+    HostFile file = createTemporaryIn(HostPath(), ".tagshift-", temporary);
+    BOOL handled = TRUE;
+    std::thread windowsThread([&handled, &c] { handled = windows::removeTemporaryOnEnd(c.event); });
+    windowsThread.join();
+    EXPECT_EQ(handled, FALSE) << c.name; // the system's own handling follows
+    // A file removed while open goes from the folder once it is closed.
+    file.close();
+    const std::vector<std::string> left = namesIn(HostPath());
+    EXPECT_EQ(left,
+              c.kept ? std::vector<std::string>{temporary.native()} : std::vector<std::string>{})
+        << c.name;
+    removeFileQuietly(temporary);
   }
-  EXPECT_EQ(deliver(CTRL_CLOSE_EVENT), FALSE); // the system's own handling ends the process
-  file.close();
-  EXPECT_EQ(namesIn(HostPath()), std::vector<std::string>{});
 }
 
 // Each failure at its own site, with the code Windows gave for it.
