@@ -8,7 +8,9 @@ namespace tagshift::runtime::windows {
 // before the process ends, because its window is being closed. The program
 // writes nothing on the console after this, and none of its console
 // operations waits for the end: each finds the console given back and
-// does nothing.
+// does nothing. This is all the handler may call: it waits for the
+// console's lock a second at most, and then touches only what was found,
+// which the program's stalled console call does not (console.cpp).
 void giveBackConsoleForEnd() noexcept;
 
 } // namespace tagshift::runtime::windows

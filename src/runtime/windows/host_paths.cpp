@@ -246,7 +246,7 @@ void removePendingTemporary() {
   ReleaseSRWLockExclusive(&gPendingLock);
 }
 
-UINT gFoundErrorMode = 0;
+windows::SessionSettings gSettings(windows::removeTemporaryOnEnd);
 
 } // namespace
 
@@ -273,17 +273,13 @@ BOOL WINAPI removeTemporaryOnEnd(DWORD event) {
 } // namespace windows
 
 // A drive without a medium or a failing disk is a failure to report
-// against its file, never a message box that waits for a user who may not
-// be there.
+// against its file.
 TemporaryFileSession::TemporaryFileSession() {
-  gFoundErrorMode = GetErrorMode();
-  SetErrorMode(gFoundErrorMode | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  SetConsoleCtrlHandler(windows::removeTemporaryOnEnd, TRUE);
+  gSettings.take();
 }
 
 TemporaryFileSession::~TemporaryFileSession() {
-  SetConsoleCtrlHandler(windows::removeTemporaryOnEnd, FALSE);
-  SetErrorMode(gFoundErrorMode);
+  gSettings.giveBack();
 }
 
 std::vector<HostPath> hostArguments(std::span<const char *const> /*arguments*/) {

@@ -10,12 +10,6 @@
 
 namespace tagshift::runtime {
 
-namespace {
-
-UINT gFoundErrorMode = 0;
-
-} // namespace
-
 namespace windows {
 
 // Ctrl-C and Ctrl-Break are ignored. When the console window is closed,
@@ -38,18 +32,18 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 
 } // namespace windows
 
-// A drive without a medium or a failing disk is a run-time error for the
-// program to report, never a message box that waits for a user who may not
-// be there.
+namespace {
+
+windows::SessionSettings gSettings(windows::onConsoleEvent);
+
+} // namespace
+
 Session::Session() {
-  gFoundErrorMode = GetErrorMode();
-  SetErrorMode(gFoundErrorMode | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  SetConsoleCtrlHandler(windows::onConsoleEvent, TRUE);
+  gSettings.take();
 }
 
 Session::~Session() {
-  SetConsoleCtrlHandler(windows::onConsoleEvent, FALSE);
-  SetErrorMode(gFoundErrorMode);
+  gSettings.giveBack();
 }
 
 } // namespace tagshift::runtime

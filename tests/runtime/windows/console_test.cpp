@@ -6,6 +6,7 @@
 // elsewhere they say why they skipped.
 #include "runtime/console.h"
 
+#include "frontend/conversion_screen.h"
 #include "runtime/windows/console_events.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,33 @@ TEST_F(ConsoleScreen, ScrollsOnlyTheRowsAboveTheBottomRow) {
   }
   EXPECT_EQ(cursor().X, 0);
   EXPECT_EQ(cursor().Y, lastRow);
+}
+
+constexpr WORD kLightCyan = 11;
+
+// In a 40-column console, `LF WELCOME`'s line fills its row up to the
+// last letter of WELCOME.ANS, written apart from what follows it: the
+// cursor waits at the row's end, and " to WELCOME.CVT" goes on in the
+// next row, leaving that letter as it is.
+TEST_F(ConsoleScreen, AFullRowWaitsForTheNextTextToGoOnInTheNextRow) {
+  if (columns_ != 40) {
+    GTEST_SKIP() << "a window of " << columns_ << " columns; ctest runs this in one of 40";
+  }
+  {
+    Console console;
+    frontend::showConversionTitle(console, "WELCOME.ANS", "WELCOME.CVT");
+  }
+  int row = 0;
+  while (row < rows_ - 2 && text(row).rfind(u"TAGSHIFT actually", 0) != 0) {
+    ++row;
+  }
+  EXPECT_EQ(text(row), u"TAGSHIFT actually converting WELCOME.ANS");
+  EXPECT_EQ(attribute(39, row), kLightCyan);
+  EXPECT_EQ(text(row + 1), u" to WELCOME.CVT");
+  EXPECT_EQ(attribute(0, row + 1), kLightGrey);
+  EXPECT_EQ(attribute(4, row + 1), kLightGreen);
+  EXPECT_EQ(cursor().X, 0);
+  EXPECT_EQ(cursor().Y, row + 2);
 }
 
 TEST_F(ConsoleScreen, GivesTheConsoleBackAsFound) {
