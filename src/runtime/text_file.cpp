@@ -202,26 +202,22 @@ void OutputTextFile::writeBuffer() {
   while (written < used_) {
     const BlockWrite result = writeFileBlock(file_, buffer_.data() + written, used_ - written);
     if (result.error != 0) {
-      fail(result.error);
+      closeAfterFailure();
+      raiseHostError(FileOperation::Write, result.error, ErrorSite::WriteDestination);
     }
     // The system took nothing: the disk is full.
     if (result.written == 0) {
-      fail(0);
+      closeAfterFailure();
+      raiseRunTimeError(ErrorNumber::DiskFull, ErrorSite::WriteDestination);
     }
     written += result.written;
   }
   used_ = 0;
 }
 
-void OutputTextFile::fail(int hostError) {
-  // Closed at once: the file keeps what the system took, and nothing more
-  // is tried on it, not even at the stop.
+void OutputTextFile::closeAfterFailure() {
   used_ = 0;
   file_.close();
-  if (hostError == 0) {
-    raiseRunTimeError(ErrorNumber::DiskFull, ErrorSite::WriteDestination);
-  }
-  raiseHostError(FileOperation::Write, hostError, ErrorSite::WriteDestination);
 }
 
 void OutputTextFile::flushToDisk() {

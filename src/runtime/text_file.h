@@ -136,7 +136,9 @@ public:
 private:
   void put(std::string_view bytes);
   void writeBuffer();
-  [[noreturn]] void fail(int hostError);
+  // Closes the file at once after a failed write: it keeps what the system
+  // took, and nothing more is tried on it, not even at the stop.
+  void closeAfterFailure();
 
   HostFile file_;
   std::array<char, kFileBufferSize> buffer_{};

@@ -235,6 +235,21 @@ const RunTimeErrorCase kRunTimeErrors[] = {
      .report = {kBadFileName, kResolveName},
      .shownBaseName = "A\x1a"
                       "B"},
+    // U+10FFFF, the last code point there is: one character, which the
+    // code page lacks.
+    {.rule = "LastCodePointInTheName",
+     .prepare =
+         [](const fs::path &d) {
+           writeFile(d / "a\xf4\x8f\xbf\xbf"
+                         "b.ans",
+                     kSource);
+         },
+     .arguments = {"LF", "a\xf4\x8f\xbf\xbf"
+                         "b"},
+     .phase = Phase::Opening,
+     .report = {kBadFileName, kResolveName},
+     .shownBaseName = "A\x1a"
+                      "B"},
     // The tail is taken as typed: quotes are part of the name, which they
     // make invalid, and do not name WEL.
     {.rule = "QuotesInTheNameAreTakenAsTyped",

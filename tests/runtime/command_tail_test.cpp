@@ -36,6 +36,16 @@ TEST(CommandTail, CharactersTheCodePageLacksBecomeAByteNoNameMayHold) {
   EXPECT_EQ(tailOf({"\xc0\x80"}), "\x1a\x1a"); // overlong NUL
 }
 
+// The four bytes led by F4 reach the last code point there is, U+10FFFF:
+// one character the code page lacks. One step past it they are no UTF-8.
+TEST(CommandTail, TheLastCodePointIsOneCharacter) {
+  EXPECT_EQ(tailOf({"a\xf4\x8f\xbf\xbf"
+                    "b"}),
+            "a\x1a"
+            "b");
+  EXPECT_EQ(tailOf({"\xf4\x90\x80\x80"}), "\x1a\x1a\x1a\x1a");
+}
+
 TEST(CommandTail, HoldsAtMost126Characters) {
   const std::string argument(200, 'x');
   EXPECT_EQ(tailOf({"LF", argument.c_str()}), "LF " + std::string(123, 'x'));

@@ -106,6 +106,25 @@ TEST_P(TextLayout, LandsWhereTheRulesPutIt) {
 INSTANTIATE_TEST_SUITE_P(, TextLayout, ::testing::ValuesIn(kTexts),
                          [](const auto &info) { return std::string(info.param.rule); });
 
+// The table above builds its steps with ScreenStep::write and scroll, as
+// the layout does, so a fault in them would agree with itself there. Here
+// one case is spelt out field by field.
+TEST(TextLayoutFieldByField, AWrapInTheLastRowButOneWritesScrollsAndWritesOn) {
+  using Kind = ScreenStep::Kind;
+  ScreenCursor cursor{8, 4, false};
+  Steps steps;
+  layOutText({10, 6}, cursor, 5, steps);
+  const Steps expected = {
+      {.kind = Kind::Write, .offset = 0, .count = 2, .column = 8, .row = 4, .rows = 0},
+      {.kind = Kind::Scroll, .offset = 0, .count = 0, .column = 0, .row = 0, .rows = 5},
+      {.kind = Kind::Write, .offset = 2, .count = 3, .column = 0, .row = 4, .rows = 0},
+  };
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(cursor.column, 3);
+  EXPECT_EQ(cursor.row, 4);
+  EXPECT_FALSE(cursor.atRowEnd);
+}
+
 // A line end in the lowest scrolling row moves the rows above the bottom
 // row, or the whole window when it is too small to keep a row out.
 TEST(ScrollingRows, AllButTheBottomRowUnlessTheWindowIsTooSmall) {

@@ -72,13 +72,20 @@ TEST(FullHostPath, RefusesToClimbAboveTheRoot) {
 
 TEST(FullHostPath, RefusesAStartThatIsNoFullPath) {
   const std::u16string starts[] = {
-      u"", u"BOARD", u"C:BOARD", u"\\\\server", u"\\BOARD",
+      u"",
+      u"BOARD",
+      u"C:BOARD",
+      u"\\\\server",
+      u"\\BOARD",
       // Not a volume's name: a GUID without its braces, one digit short,
       // a letter that is no hexadecimal digit, text after the brace.
       u"\\\\?\\Volume0a1b2c3d-4e5f-6789-abcd-ef0123456789\\BOARD",
       u"\\\\?\\Volume{0a1b2c3d-4e5f-6789-abcd-ef012345678}\\BOARD",
       u"\\\\?\\Volume{0a1b2c3d-4e5f-6789-abcd-ef012345678g}\\BOARD",
-      u"\\\\?\\Volume{0a1b2c3d-4e5f-6789-abcd-ef0123456789}x\\BOARD"};
+      u"\\\\?\\Volume{0a1b2c3d-4e5f-6789-abcd-ef0123456789}x\\BOARD",
+      // Nor a drive: the first letter of "Volume" wrong.
+      u"\\\\?\\Xolume{0a1b2c3d-4e5f-6789-abcd-ef0123456789}\\dir",
+  };
   for (const std::u16string &start : starts) {
     EXPECT_EQ(errorOf([&] { fullHostPath(parseDosName("X"), start); }), 68);
   }

@@ -1,6 +1,8 @@
 // How errno values read as DOS run-time errors.
 #include "runtime/host_error.h"
 
+#include "runtime/posix/file_lock.h"
+
 #include <cerrno>
 
 namespace tagshift::runtime {
@@ -49,6 +51,10 @@ constexpr HostErrorRow kAnyOtherCause = {0, kFileNotFound, kTooManyFiles, kIoErr
 
 void raiseHostError(FileOperation operation, int hostError, ErrorSite site) {
   raiseRunTimeError(hostErrorNumber(kRows, kAnyOtherCause, operation, hostError), site, hostError);
+}
+
+void posix::raiseLockConflict(FileOperation operation, ErrorSite site) {
+  raiseRunTimeError(hostErrorNumber(kRows, kAnyOtherCause, operation, EWOULDBLOCK), site);
 }
 
 } // namespace tagshift::runtime

@@ -3,7 +3,9 @@
 #include "runtime/host_file.h"
 
 #include "runtime/host_error.h"
+#include "runtime/posix/file_lock.h"
 #include "runtime/posix/host_path.h"
+#include "runtime/posix/retry_on_interrupt.h"
 #include "runtime/run_time_error.h"
 
 #include <cerrno>
@@ -34,25 +36,10 @@ struct stat statusOf(int fd, FileOperation operation, ErrorSite site) {
   return status;
 }
 
-// Another process's conflicting lock is a sharing violation. A file system
-// without locks is no violation.
-void lockOrRaise(int fd, int mode, ErrorSite site) {
-  int result = 0;
-  do {
-    result = flock(fd, mode | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0 && errno == EWOULDBLOCK) {
-    raiseRunTimeError(ErrorNumber::PermissionDenied, site);
-  }
-}
-
 // The descriptor, or -1 with errno set.
 int openFile(const std::string &path, int flags) {
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return posix::retryOnInterrupt(
+      [&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666); });
 }
 
 int openOrRaise(const std::string &path, int flags, FileOperation operation, ErrorSite site) {
@@ -110,6 +97,13 @@ void refuseEndBelowReadPosition(int fd) {
 
 } // namespace
 
+void posix::lockWithoutWaiting(int fd, int mode, FileOperation operation, ErrorSite site) {
+  const int result = retryOnInterrupt([&] { return flock(fd, mode | LOCK_NB); });
+  if (result != 0 && errno == EWOULDBLOCK) {
+    raiseLockConflict(operation, site);
+  }
+}
+
 int HostFile::close() {
   if (!isOpen()) {
     return 0;
@@ -131,7 +125,7 @@ HostFile openSourceFile(std::string_view dosName, FileIdentity &identity) {
   if (isStandardOutput(identity)) {
     raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenSource);
   }
-  lockOrRaise(fd, LOCK_SH, ErrorSite::OpenSource);
+  posix::lockWithoutWaiting(fd, LOCK_SH, FileOperation::OpenSource, ErrorSite::OpenSource);
   return file;
 }
 
@@ -150,7 +144,8 @@ HostFile openDestinationFile(std::string_view dosName, FileIdentity source) {
       (existed && writeProtected(status))) {
     raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenDestination);
   }
-  lockOrRaise(fd, LOCK_EX, ErrorSite::OpenDestination);
+  posix::lockWithoutWaiting(fd, LOCK_EX, FileOperation::OpenDestination,
+                            ErrorSite::OpenDestination);
   if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) {
     raiseHostError(FileOperation::Write, errno, ErrorSite::OpenDestination);
   }
@@ -159,10 +154,7 @@ HostFile openDestinationFile(std::string_view dosName, FileIdentity source) {
 
 std::size_t readFileBlock(const HostFile &file, char *buffer, std::size_t capacity) {
   const int fd = descriptorOf(file);
-  ssize_t count = 0;
-  do {
-    count = ::read(fd, buffer, capacity);
-  } while (count < 0 && errno == EINTR);
+  const ssize_t count = posix::retryOnInterrupt([&] { return ::read(fd, buffer, capacity); });
   if (count < 0) {
     raiseHostError(FileOperation::Read, errno, ErrorSite::ReadSource);
   }
@@ -173,10 +165,8 @@ std::size_t readFileBlock(const HostFile &file, char *buffer, std::size_t capaci
 }
 
 BlockWrite writeFileBlock(const HostFile &file, const char *bytes, std::size_t count) {
-  ssize_t written = 0;
-  do {
-    written = ::write(descriptorOf(file), bytes, count);
-  } while (written < 0 && errno == EINTR);
+  const ssize_t written =
+      posix::retryOnInterrupt([&] { return ::write(descriptorOf(file), bytes, count); });
   if (written < 0) {
     return {0, errno};
   }

@@ -5,6 +5,8 @@
 
 #include "runtime/host_error.h"
 #include "runtime/host_path_rules.h"
+#include "runtime/posix/file_lock.h"
+#include "runtime/posix/retry_on_interrupt.h"
 #include "runtime/run_time_error.h"
 
 #include <array>
@@ -38,23 +40,7 @@ FileIdentity identityOf(const struct stat &status) {
 
 // The descriptor, or -1 with errno set.
 int openRetrying(const char *path, int flags) {
-  int fd = -1;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// A source that another program holds locked for writing is refused, as
-// openSourceFile refuses it; a file system without locks refuses nothing.
-void lockShared(int fd) {
-  int result = 0;
-  do {
-    result = flock(fd, LOCK_SH | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0 && errno == EWOULDBLOCK) {
-    raiseRunTimeError(ErrorNumber::PermissionDenied, ErrorSite::OpenSource);
-  }
+  return posix::retryOnInterrupt([&] { return ::open(path, flags | O_CLOEXEC | O_NOCTTY, 0666); });
 }
 
 // Opened without waiting, so that a FIFO put in a file's place cannot hold
@@ -85,10 +71,8 @@ std::string randomSuffix(std::mt19937_64 &generator) {
 
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
+    const ssize_t written =
+        posix::retryOnInterrupt([&] { return ::write(fd, bytes.data(), bytes.size()); });
     if (written <= 0) {
       return;
     }
@@ -293,7 +277,10 @@ HostFile openSourceAt(const HostPath &path, FileIdentity &identity) {
     raiseRunTimeError(ErrorNumber::PathFileAccessError, ErrorSite::OpenSource);
   }
   identity = identityOf(status);
-  lockShared(descriptorOf(file));
+  // A source that another program holds locked for writing is refused, as
+  // openSourceFile refuses it.
+  posix::lockWithoutWaiting(descriptorOf(file), LOCK_SH, FileOperation::OpenSource,
+                            ErrorSite::OpenSource);
   return file;
 }
 
@@ -307,10 +294,8 @@ std::uint64_t fileSizeOf(const HostFile &file) {
 
 std::size_t readFileAt(const HostFile &file, std::uint64_t offset, char *buffer,
                        std::size_t capacity) {
-  ssize_t count = 0;
-  do {
-    count = ::pread(descriptorOf(file), buffer, capacity, static_cast<off_t>(offset));
-  } while (count < 0 && errno == EINTR);
+  const ssize_t count = posix::retryOnInterrupt(
+      [&] { return ::pread(descriptorOf(file), buffer, capacity, static_cast<off_t>(offset)); });
   if (count < 0) {
     raiseHostError(FileOperation::Read, errno, ErrorSite::ReadSource);
   }
@@ -339,11 +324,7 @@ HostFile createTemporaryIn(const HostPath &folder, std::string_view namePrefix, 
 }
 
 void flushToDisk(const HostFile &file) {
-  int result = 0;
-  do {
-    result = ::fsync(descriptorOf(file));
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
+  if (posix::retryOnInterrupt([&] { return ::fsync(descriptorOf(file)); }) != 0) {
     raiseHostError(FileOperation::Write, errno, ErrorSite::FlushDestination);
   }
 }
