@@ -152,16 +152,15 @@ bool TerminalHandOver::writesControls() const noexcept {
   return controlFd_ >= 0 && controls_ != 0;
 }
 
-void TerminalHandOver::take(terminal::Manners manners) {
+bool TerminalHandOver::take(terminal::Manners manners) {
   const bool textIsTerminal = isatty(kStandardOutput) == 1;
   bool opened = false;
   const int controlFd = openControlFd(textIsTerminal, opened);
   if (controlFd < 0) {
-    return;
+    return false;
   }
   const SignalBlock block(handOverSignals());
   controlFd_ = controlFd;
-  ownsControlFd_ = opened;
   textIsTerminal_ = textIsTerminal ? 1 : 0;
   controls_ = manners.controls ? 1 : 0;
   // A colour set on the terminal stays for whoever writes there next: with
@@ -179,6 +178,7 @@ void TerminalHandOver::take(terminal::Manners manners) {
     takeOver += terminal::colours(foreground_, background_);
   }
   writeControl(takeOver);
+  return opened;
 }
 
 // From the background a change of modes would raise SIGTTOU and stop the
@@ -192,14 +192,13 @@ void TerminalHandOver::giveBack() noexcept {
   giveBackScreen();
 }
 
-void TerminalHandOver::giveBackForGood() {
+void TerminalHandOver::giveBackForGood(bool closeControlFd) {
   const SignalBlock block(handOverSignals());
   const int controlFd = controlFd_;
   giveBack();
   controlFd_ = -1;
-  if (ownsControlFd_) {
+  if (closeControlFd) {
     ::close(controlFd);
-    ownsControlFd_ = false;
   }
 }
 
@@ -440,12 +439,12 @@ void readKey(TerminalHandOver &handOver) {
 } // namespace
 
 Console::Console() {
-  TerminalHandOver::instance().take(
+  ownsControlDevice_ = TerminalHandOver::instance().take(
       terminal::mannersFor(std::getenv("TERM"), std::getenv("NO_COLOR")));
 }
 
 Console::~Console() {
-  TerminalHandOver::instance().giveBackForGood();
+  TerminalHandOver::instance().giveBackForGood(ownsControlDevice_);
 }
 
 void Console::clear() {

@@ -52,15 +52,17 @@ public:
   // Takes the terminal at the console's start: standard output when it is
   // the terminal, else the controlling terminal, opened for clearing and
   // the cursor; the modes only with the texts on the terminal and in its
-  // foreground. `manners` says which control sequences it gets.
-  void take(terminal::Manners manners);
+  // foreground. `manners` says which control sequences it gets. Whether
+  // it opened the controlling terminal, for giveBackForGood to close.
+  bool take(terminal::Manners manners);
   // Gives back all that was taken: the keyboard's and the terminal's modes
   // as found, the cursor shown, the whole screen scrolling, the terminal's
   // own colours. The colours stay known, to be set again by takeAgain.
   void giveBack() noexcept;
-  // The console's end: gives everything back, closes what take opened,
-  // and leaves nothing for a later signal to take again.
-  void giveBackForGood();
+  // The console's end: gives everything back, closes the controlling
+  // terminal if take opened it, and leaves nothing for a later signal to
+  // take again.
+  void giveBackForGood(bool closeControlFd);
   // After a stop, takes again what was given back, but only in the
   // terminal's foreground: from the background it is left to the shell.
   void takeAgain() noexcept;
@@ -99,7 +101,6 @@ private:
   static TerminalHandOver instance_;
 
   volatile sig_atomic_t controlFd_ = -1; // where clearing, colours and the cursor go
-  bool ownsControlFd_ = false;           // opened by take, closed at the end
   volatile sig_atomic_t textIsTerminal_ = 0;
   volatile sig_atomic_t controls_ = 0;
   volatile sig_atomic_t colours_ = 0;
