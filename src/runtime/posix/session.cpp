@@ -100,10 +100,10 @@ void endBySignal(int signalNumber) {
 //   or has dropped the signal for a continue that came after the raise)
 //   still stops after a continue that came before the raise;
 // - counting continues in their handler (gContinues) finds those, but not
-//   one that comes inside raise(): glibc holds every signal while it sends
-//   one, and the stop signal it sends drops the held SIGCONT before its
-//   handler runs. The witness finds that one too: every SIGCONT drops the
-//   pending SIGTTIN, whenever it comes.
+//   one that comes while raise() is in the system: its handler would run
+//   only on the way out, and the stop signal raised drops it first. The
+//   witness finds that one too: every SIGCONT drops the pending SIGTTIN,
+//   whenever it comes.
 // A stop after a continue counted or witnessed is let in with nothing to do.
 //
 // StopAndContinueBackToBackNeverLeaveItStopped sends 1000 pairs of kill
