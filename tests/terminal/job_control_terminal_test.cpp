@@ -13,6 +13,7 @@
 #include <csignal>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tagshift::terminal {
 namespace {
@@ -154,6 +155,66 @@ TEST_F(FedConversion, StopAndContinueBackToBackNeverLeaveItStopped) {
   ASSERT_TRUE(run.waitUntil(takenByTheProgram)) << describe(run.screen());
   feedTheRest();
   expectDone(run, conversionScreen("JOB.ANS", "JOB.CVT"));
+}
+
+// A script in a shell without job control that stops and continues the
+// program over and over (kill -TSTP, kill -CONT) while it writes its last
+// lines and ends. In an orphaned process group the system makes no stop,
+// but each signal still hands the terminal back and takes it again; the
+// last hand-back, at the end, must never be undone by a signal that comes
+// while it is made.
+TEST_F(FedConversion, AStopAndContinueStormUpToTheEndLeavesTheTerminalUsable) {
+  constexpr int kPairsBeforeTheEnd = 500;
+  PtyRun &run = startConverting();
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (int pair = 0; run.isRunning() && std::chrono::steady_clock::now() < deadline; ++pair) {
+    if (pair == kPairsBeforeTheEnd) {
+      feedTheRest();
+    }
+    run.sendSignal(SIGTSTP);
+    spinFor(std::chrono::microseconds(pair % 50));
+    run.sendSignal(SIGCONT);
+    spinFor(std::chrono::microseconds(pair % 50));
+    // Read now and then, so that the handlers never wait for the terminal;
+    // seldom once the end is near, so that signals keep coming until then.
+    const int sinceTheFeed = pair - kPairsBeforeTheEnd;
+    if (sinceTheFeed < 0 ? pair % 16 == 15 : sinceTheFeed % 256 == 255) {
+      run.readFor(1ms);
+    }
+  }
+  expectDone(run, conversionScreen("JOB.ANS", "JOB.CVT"));
+  EXPECT_NE(run.mode().c_lflag & ECHO, 0U);
+  EXPECT_TRUE(run.screen().cursorVisible());
+}
+
+// With TERM=dumb the program sends no control sequences, so nothing of its
+// own needs keeping apart from a stop's: while the terminal's output is
+// held (Ctrl-S, a slow line) and the program's write waits for it, a stop
+// comes at once, not once the output goes on. It is sent as kill -TSTP:
+// Ctrl-Z typed at the terminal would let the held output go on first.
+using DumbTerminalAsAJob = TerminalTest;
+
+TEST_F(DumbTerminalAsAJob, AStopComesAtOnceWhileHeldOutputKeepsAWriteWaiting) {
+  putExample();
+  PtyOptions options = asJob();
+  options.term = "dumb";
+  options.outputHeld = true;
+  PtyRun &run = start({"LF", "WELCOME"}, options);
+  run.readFor(kLongerThanThePause); // long enough to reach its first write
+  ASSERT_TRUE(run.received().empty()) << "the output was not held";
+  ASSERT_TRUE(run.isRunning());
+  run.sendSignal(SIGTSTP);
+  const int stopSignal = run.waitForStop(5s);
+  run.type("\x11"); // Ctrl-Q: the output goes on
+  ASSERT_EQ(stopSignal, SIGTSTP) << "the stop waited for the held output";
+  EXPECT_TRUE(keyboardModeGivenBack(run));
+
+  run.resumeInForeground();
+  ASSERT_TRUE(run.waitForContinue());
+  const Ending ending = run.waitForEnd();
+  EXPECT_TRUE(ending.exited && ending.exitStatus == 0) << ending;
+  EXPECT_NE(run.screen().rowHolding("Done!"), 0) << describe(run.screen());
+  EXPECT_TRUE(keyboardModeGivenBack(run));
 }
 
 struct EndingCase {
@@ -309,6 +370,53 @@ TEST_F(KeyWaitAsAJob, StopAndFgDuringTheWait) {
   ASSERT_TRUE(run.waitUntil(takenByTheProgram)) << describe(run.screen());
   EXPECT_TRUE(waitingForTheKey(run));
   pressTheKey(run);
+}
+
+// The stop's handler is there again after a stop: a second kill -TSTP
+// during the same wait shows the cursor and lets the whole screen scroll
+// again, as the first did.
+TEST_F(KeyWaitAsAJob, StoppedAgainAfterFgGivesTheTerminalBackAgain) {
+  PtyRun &run = start({"LF", "WELCOME"}, asJob());
+  ASSERT_TRUE(run.waitForText(text::kPressAnyKey)) << describe(run.screen());
+  ASSERT_TRUE(run.waitUntil([&run](const TerminalModel &) { return waitingForTheKey(run); }));
+  for (const char *stop : {"the first stop", "the second stop"}) {
+    run.sendSignal(SIGTSTP);
+    ASSERT_EQ(run.waitForStop(), SIGTSTP) << stop;
+    EXPECT_TRUE(leftUsable(run)) << stop;
+    run.resumeInForeground();
+    ASSERT_TRUE(run.waitForContinue()) << stop;
+    ASSERT_TRUE(run.waitUntil([&run](const TerminalModel &screen) {
+      return takenByTheProgram(screen) && waitingForTheKey(run);
+    })) << stop
+        << "\n"
+        << describe(run.screen());
+  }
+  pressTheKey(run);
+}
+
+// Three rows are the fewest that keep a row apart: the region becomes rows
+// 1 and 2, set so that the cursor keeps its place (one row down and up
+// again, scrolling the screen first when it is on the bottom row).
+TEST_F(KeyWaitAsAJob, AResizeToThreeRowsSetsTheRegionAboveTheBottomRow) {
+  constexpr std::string_view kRegionKeepingTheCursor = "\x1b"
+                                                       "D\x1b[A\x1b"
+                                                       "7\x1b[1;2r\x1b"
+                                                       "8";
+  PtyRun &run = start({"LF", "WELCOME"});
+  ASSERT_TRUE(run.waitForText(text::kPressAnyKey)) << describe(run.screen());
+  ASSERT_TRUE(run.waitUntil([&run](const TerminalModel &) { return waitingForTheKey(run); }));
+  const std::size_t before = run.received().size();
+  run.resize({3, 80});
+  run.readFor(kLongerThanThePause);
+  ASSERT_TRUE(run.isRunning()) << "the resize was taken as the key press";
+  EXPECT_TRUE(e2e::sameBytes(kRegionKeepingTheCursor, run.received().substr(before)));
+  EXPECT_EQ(run.screen().scrollRegion(), (ScrollRegion{1, 2}));
+  EXPECT_EQ(run.screen().cursorRow(), 2);
+
+  run.type("k");
+  const Ending ending = run.waitForEnd(5s);
+  EXPECT_TRUE(ending.exited && ending.exitStatus == 3) << ending;
+  EXPECT_TRUE(leftUsable(run));
 }
 
 // Sent to the background during the wait (kill -TSTP, then bg), the job

@@ -296,7 +296,7 @@ PtyRun::PtyRun(const std::filesystem::path &binary, const std::vector<std::strin
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.size.rows);
   size.ws_col = static_cast<unsigned short>(options.size.columns);
-  if (openpty(&master_, &slave_, nullptr, &mode, &size) != 0) {
+  if (openpty(&master_, &slave_, nullptr, &mode, options.sizeNeverSet ? nullptr : &size) != 0) {
     throwSystemError("openpty");
   }
   setFlag(master_, F_SETFD, F_GETFD, FD_CLOEXEC);

@@ -28,6 +28,9 @@ struct TerminalSize {
 struct PtyOptions {
   std::filesystem::path workingDirectory;
   TerminalSize size;
+  // The pseudo-terminal's size never set, as on a serial line: it reports
+  // 0 rows by 0 columns, while the model keeps `size`.
+  bool sizeNeverSet = false;
   // Standard output to a file instead of the terminal, which stays the
   // keyboard, standard error and controlling terminal.
   bool redirectStandardOutput = false;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tagshift::terminal {
@@ -120,6 +121,25 @@ TEST_P(TerminalSizes, OutputScrollsAboveTheBottomRowAndNeverReachesIt) {
 
 INSTANTIATE_TEST_SUITE_P(, TerminalSizes, ::testing::ValuesIn(kSizes),
                          [](const auto &info) { return std::string(info.param.rule); });
+
+// A terminal that never told its size (a serial line, a pseudo-terminal
+// nobody sized) reports 0 rows: the program takes the PC's 25 and keeps
+// the 25th out of scrolling.
+using SizeNeverSet = TerminalTest;
+
+TEST_F(SizeNeverSet, TheProgramTakesTwentyFiveRows) {
+  putExample();
+  PtyOptions options;
+  options.sizeNeverSet = true;
+  PtyRun &run = start({"LF", "WELCOME"}, options);
+  const Ending ending = run.waitForEnd();
+  EXPECT_TRUE(ending.exited && ending.exitStatus == 0) << ending;
+  const std::string_view takeOver = "\x1b[?25l\x1b[1;24r"; // cursor hidden, rows 1 to 24
+  EXPECT_EQ(run.received().substr(0, takeOver.size()), takeOver);
+  EXPECT_TRUE(shows(run.screen(), conversionScreen("WELCOME.ANS", "WELCOME.CVT")));
+  EXPECT_TRUE(bottomRowKeptFree(run.screen()));
+  EXPECT_TRUE(leftUsable(run));
+}
 
 } // namespace
 } // namespace tagshift::terminal

@@ -10,7 +10,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -18,40 +17,13 @@
 
 namespace tagshift::runtime {
 
+namespace posix {
+
 namespace {
 
 constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
 constexpr int kDefaultRows = 25;
-constexpr char kEscape = '\x1b';
-
-enum KeyWait : sig_atomic_t {
-  kNoKeyWait = 0,
-  kWaitingForKey = 1,  // for the first byte of a key
-  kReadingSequence = 2 // for the rest of its escape sequence, if any
-};
-
-// The terminal as the console holds it. The signal handlers read it to
-// give the terminal back and to take it again; the program changes it only
-// while those signals are held.
-struct TerminalHold {
-  volatile sig_atomic_t controlFd = -1; // where clearing, colours and the cursor go
-  volatile sig_atomic_t textIsTerminal = 0;
-  volatile sig_atomic_t controls = 0;
-  volatile sig_atomic_t colours = 0;
-  volatile sig_atomic_t foreground = static_cast<int>(Console::kNormalForeground);
-  volatile sig_atomic_t background = static_cast<int>(Console::kNormalBackground);
-  // The cursor hidden, the bottom row out of scrolling, the colours set.
-  volatile sig_atomic_t screenTaken = 0;
-  // Echo off and NOFLSH on; foundMode is what they replaced.
-  volatile sig_atomic_t modesTaken = 0;
-  termios foundMode{};
-  // The key wait's raw keyboard; keyboardMode is what it replaced.
-  volatile sig_atomic_t keyWait = kNoKeyWait;
-  volatile sig_atomic_t keyboardRaw = 0;
-  termios keyboardMode{};
-};
-TerminalHold gHold;
 
 sigset_t signalSet(std::initializer_list<int> numbers) noexcept {
   sigset_t set;
@@ -69,38 +41,22 @@ sigset_t screenSignals() noexcept {
   return signalSet({SIGTSTP, SIGCONT, SIGWINCH});
 }
 // Held while the program changes what the handlers read.
-sigset_t holdSignals() noexcept {
+sigset_t handOverSignals() noexcept {
   sigset_t set = screenSignals();
-  posix::addEndingSignals(set);
+  addEndingSignals(set);
   return set;
 }
 
-class HeldSignals {
+// A handler's calls must leave errno as the code it interrupted had it.
+class KeptErrno {
 public:
-  explicit HeldSignals(const sigset_t &signals) noexcept {
-    sigprocmask(SIG_BLOCK, &signals, &previous_);
-  }
-  ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  HeldSignals(const HeldSignals &) = delete;
-  HeldSignals &operator=(const HeldSignals &) = delete;
+  KeptErrno() noexcept : saved_(errno) {}
+  ~KeptErrno() { errno = saved_; }
+  KeptErrno(const KeptErrno &) = delete;
+  KeptErrno &operator=(const KeptErrno &) = delete;
 
 private:
-  sigset_t previous_{};
-};
-
-// Held while the program writes, when the handlers would write to the
-// terminal too; without a terminal to send control sequences to, there is
-// nothing to keep apart.
-class WritingHeld {
-public:
-  WritingHeld() noexcept {
-    if (gHold.controlFd >= 0 && gHold.controls != 0) {
-      held_.emplace(screenSignals());
-    }
-  }
-
-private:
-  std::optional<HeldSignals> held_;
+  int saved_;
 };
 
 // A failing or closed standard output must never stop the program.
@@ -147,112 +103,149 @@ termios keyWaitMode(termios mode, sig_atomic_t keyWait) noexcept {
   mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
   // The rest of an escape sequence or of a UTF-8 character follows at once.
-  const bool restOfSequence = keyWait == kReadingSequence;
+  const bool restOfSequence = keyWait == TerminalHandOver::kReadingSequence;
   mode.c_cc[VMIN] = restOfSequence ? 0 : 1;
   mode.c_cc[VTIME] = restOfSequence ? 1 : 0;
   return mode;
 }
 
-// Only in the foreground: changing the modes from the background would
-// stop the program, and they belong to the foreground job. Only with the
-// texts on the terminal, too: otherwise the program never reads the
-// keyboard, and another program of the job may be using the terminal
-// meanwhile (a pager reading the texts from a pipe), which takes the modes
-// as it finds them and puts them back when it ends; changed under it and
-// put back at the end, they would leave it, and the shell after it, with
-// the wrong ones.
-void takeModes() noexcept {
-  const int fd = gHold.controlFd;
-  termios found{};
-  if (fd < 0 || gHold.textIsTerminal == 0 || gHold.modesTaken != 0 || !inForeground(fd) ||
-      tcgetattr(fd, &found) != 0) {
-    return;
+// Standard output when it is the terminal; else the controlling terminal,
+// opened for the console's own use, or none.
+int openControlFd(bool textIsTerminal, bool &opened) noexcept {
+  opened = false;
+  if (textIsTerminal) {
+    return kStandardOutput;
   }
-  gHold.foundMode = found;
-  const termios own = ownMode(found);
-  if (tcsetattr(fd, TCSANOW, &own) == 0) {
-    gHold.modesTaken = 1;
-  }
+  const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  opened = fd >= 0;
+  return fd;
 }
 
-// Puts the keyboard into the key wait's mode again, from the mode it has.
-void takeKeyboard() noexcept {
-  termios keyboard{};
-  if (gHold.keyWait == kNoKeyWait || gHold.keyboardRaw != 0 ||
-      tcgetattr(kStandardInput, &keyboard) != 0) {
-    return;
+} // namespace
+
+// Blocks the signals for as long as it lives, when asked to at all.
+class TerminalHandOver::SignalBlock {
+public:
+  explicit SignalBlock(const sigset_t &signals, bool when = true) noexcept : active_(when) {
+    if (active_) {
+      sigprocmask(SIG_BLOCK, &signals, &previous_);
+    }
   }
-  gHold.keyboardMode = keyboard;
-  const termios raw = keyWaitMode(keyboard, gHold.keyWait);
-  if (tcsetattr(kStandardInput, TCSANOW, &raw) == 0) {
-    gHold.keyboardRaw = 1;
+  ~SignalBlock() {
+    if (active_) {
+      sigprocmask(SIG_SETMASK, &previous_, nullptr);
+    }
   }
+  SignalBlock(const SignalBlock &) = delete;
+  SignalBlock &operator=(const SignalBlock &) = delete;
+
+private:
+  bool active_;
+  sigset_t previous_{};
+};
+
+constinit TerminalHandOver TerminalHandOver::instance_;
+
+// Without a terminal to send control sequences to, the handlers write
+// nothing, so there is nothing to keep apart from the program's writes.
+bool TerminalHandOver::writesControls() const noexcept {
+  return controlFd_ >= 0 && controls_ != 0;
 }
 
-void appendColours(terminal::ControlBytes &bytes) noexcept {
-  if (gHold.colours != 0) {
-    terminal::appendColours(bytes, gHold.foreground, gHold.background);
+bool TerminalHandOver::take(terminal::Manners manners) {
+  const bool textIsTerminal = isatty(kStandardOutput) == 1;
+  bool opened = false;
+  const int controlFd = openControlFd(textIsTerminal, opened);
+  if (controlFd < 0) {
+    return false;
   }
-}
-
-void takeScreen() noexcept {
-  if (gHold.screenTaken != 0 || gHold.controlFd < 0) {
-    return;
+  const SignalBlock block(handOverSignals());
+  controlFd_ = controlFd;
+  textIsTerminal_ = textIsTerminal ? 1 : 0;
+  controls_ = manners.controls ? 1 : 0;
+  // A colour set on the terminal stays for whoever writes there next: with
+  // the texts elsewhere (a pipe into another program, say) it would colour
+  // that program's text and none of the program's own.
+  colours_ = manners.colours && textIsTerminal ? 1 : 0;
+  takeModes();
+  screenTaken_ = 1;
+  // Setting the region homes the cursor; the screen is cleared next anyway.
+  std::string takeOver(terminal::kHideCursor);
+  if (textIsTerminal) {
+    takeOver += terminal::scrollRegionAboveBottomRow(terminalRows(controlFd));
   }
-  gHold.screenTaken = 1;
-  if (gHold.controls == 0) {
-    return;
+  if (colours_ != 0) {
+    takeOver += terminal::colours(foreground_, background_);
   }
-  terminal::ControlBytes bytes;
-  bytes.append(terminal::kHideCursor);
-  if (gHold.textIsTerminal != 0) {
-    terminal::appendScrollRegionKeepingCursor(bytes, terminalRows(gHold.controlFd));
-  }
-  appendColours(bytes);
-  writeAll(gHold.controlFd, bytes.view());
-}
-
-void giveBackKeyboard() noexcept {
-  if (gHold.keyboardRaw != 0) {
-    setMode(kStandardInput, gHold.keyboardMode);
-    gHold.keyboardRaw = 0;
-  }
-}
-
-void giveBackModes() noexcept {
-  if (gHold.modesTaken != 0) {
-    setMode(gHold.controlFd, gHold.foundMode);
-    gHold.modesTaken = 0;
-  }
-}
-
-void giveBackScreen() noexcept {
-  if (gHold.screenTaken == 0) {
-    return;
-  }
-  gHold.screenTaken = 0;
-  if (gHold.controls == 0) {
-    return;
-  }
-  terminal::ControlBytes bytes;
-  bytes.append(terminal::kShowCursor);
-  if (gHold.textIsTerminal != 0) {
-    bytes.append(terminal::kResetScrollRegion);
-  }
-  if (gHold.colours != 0) {
-    bytes.append(terminal::kDefaultColours);
-  }
-  writeAll(gHold.controlFd, bytes.view());
+  writeControl(takeOver);
+  return opened;
 }
 
 // From the background a change of modes would raise SIGTTOU and stop the
 // program in the middle of giving the terminal back; with the signal held
 // the terminal lets it through.
-void giveBackTerminal() noexcept {
-  const HeldSignals held(signalSet({SIGTTOU}));
-  giveBackKeyboard();
+void TerminalHandOver::giveBack() noexcept {
+  const KeptErrno keptErrno;
+  const SignalBlock block(signalSet({SIGTTOU}));
+  giveBackKeyboardMode();
   giveBackModes();
   giveBackScreen();
+}
+
+void TerminalHandOver::giveBackForGood(bool closeControlFd) {
+  const SignalBlock block(handOverSignals());
+  const int controlFd = controlFd_;
+  giveBack();
+  controlFd_ = -1;
+  if (closeControlFd) {
+    ::close(controlFd);
+  }
+}
+
+void TerminalHandOver::takeAgain() noexcept {
+  const KeptErrno keptErrno;
+  if (controlFd_ >= 0 && inForeground(controlFd_)) {
+    takeModes();
+    takeKeyboardAgain();
+    takeScreen();
+  }
+}
+
+void TerminalHandOver::followResize() noexcept {
+  const KeptErrno keptErrno;
+  if (writesControls() && screenTaken_ != 0 && textIsTerminal_ != 0) {
+    terminal::ControlBytes bytes;
+    terminal::appendScrollRegionKeepingCursor(bytes, terminalRows(controlFd_));
+    writeAll(controlFd_, bytes.view());
+  }
+}
+
+void TerminalHandOver::clearScreen() {
+  std::string bytes;
+  if (colours_ != 0) {
+    bytes = terminal::colours(foreground_, background_);
+  }
+  const SignalBlock block(screenSignals(), writesControls());
+  writeControl(bytes + std::string(terminal::kClearScreen));
+}
+
+void TerminalHandOver::setColours(int foreground, int background) {
+  const SignalBlock block(screenSignals(), writesControls());
+  foreground_ = foreground;
+  background_ = background;
+  if (colours_ != 0) {
+    writeControl(terminal::colours(foreground_, background_));
+  }
+}
+
+void TerminalHandOver::writeText(std::string_view text, std::string_view lineEnd) {
+  const SignalBlock block(screenSignals(), writesControls());
+  if (textIsTerminal_ != 0) {
+    writeAll(kStandardOutput, cp437GlyphsToUtf8(text));
+  } else {
+    writeAll(kStandardOutput, text);
+  }
+  writeAll(kStandardOutput, lineEnd);
 }
 
 // In the background the change stops the program (SIGTTOU) until it is in
@@ -263,40 +256,145 @@ void giveBackTerminal() noexcept {
 // the system would discard a stop for it. The ending signals are not held
 // here: a stop in the background must not keep them from ending the
 // program.
-bool setKeyWait(sig_atomic_t keyWait) {
-  const HeldSignals held(screenSignals());
-  gHold.keyWait = keyWait;
-  const termios raw = keyWaitMode(gHold.keyboardMode, keyWait);
+bool TerminalHandOver::takeKeyboard(KeyWait keyWait) {
+  if (keyWait_ == kNoKeyWait && !recordKeyboardMode()) {
+    return false;
+  }
+  const SignalBlock block(screenSignals());
+  keyWait_ = keyWait;
+  const termios raw = keyWaitMode(keyboardMode_, keyWait);
   if (tcsetattr(kStandardInput, TCSANOW, &raw) == 0) {
-    gHold.keyboardRaw = 1;
+    keyboardRaw_ = 1;
     return true;
   }
   return errno != EIO;
 }
 
-void endKeyWait() {
-  const HeldSignals held(holdSignals());
-  const HeldSignals fromTheBackgroundToo(signalSet({SIGTTOU}));
-  giveBackKeyboard();
-  gHold.keyWait = kNoKeyWait;
+bool TerminalHandOver::recordKeyboardMode() {
+  const SignalBlock block(handOverSignals());
+  termios keyboard{};
+  if (tcgetattr(kStandardInput, &keyboard) != 0) {
+    return false;
+  }
+  keyboardMode_ = keyboard;
+  return true;
+}
+
+void TerminalHandOver::giveBackKeyboard() {
+  const SignalBlock block(handOverSignals());
+  const SignalBlock fromTheBackgroundToo(signalSet({SIGTTOU}));
+  giveBackKeyboardMode();
+  keyWait_ = kNoKeyWait;
+}
+
+// Only in the foreground: changing the modes from the background would
+// stop the program, and they belong to the foreground job. Only with the
+// texts on the terminal, too: otherwise the program never reads the
+// keyboard, and another program of the job may be using the terminal
+// meanwhile (a pager reading the texts from a pipe), which takes the modes
+// as it finds them and puts them back when it ends; changed under it and
+// put back at the end, they would leave it, and the shell after it, with
+// the wrong ones.
+void TerminalHandOver::takeModes() noexcept {
+  const int fd = controlFd_;
+  termios found{};
+  if (fd < 0 || textIsTerminal_ == 0 || modesTaken_ != 0 || !inForeground(fd) ||
+      tcgetattr(fd, &found) != 0) {
+    return;
+  }
+  foundMode_ = found;
+  const termios own = ownMode(found);
+  if (tcsetattr(fd, TCSANOW, &own) == 0) {
+    modesTaken_ = 1;
+  }
+}
+
+// Puts the keyboard into the key wait's mode again, from the mode it has.
+void TerminalHandOver::takeKeyboardAgain() noexcept {
+  termios keyboard{};
+  if (keyWait_ == kNoKeyWait || keyboardRaw_ != 0 || tcgetattr(kStandardInput, &keyboard) != 0) {
+    return;
+  }
+  keyboardMode_ = keyboard;
+  const termios raw = keyWaitMode(keyboard, keyWait_);
+  if (tcsetattr(kStandardInput, TCSANOW, &raw) == 0) {
+    keyboardRaw_ = 1;
+  }
+}
+
+void TerminalHandOver::appendColours(terminal::ControlBytes &bytes) const noexcept {
+  if (colours_ != 0) {
+    terminal::appendColours(bytes, foreground_, background_);
+  }
+}
+
+void TerminalHandOver::takeScreen() noexcept {
+  if (screenTaken_ != 0 || controlFd_ < 0) {
+    return;
+  }
+  screenTaken_ = 1;
+  if (controls_ == 0) {
+    return;
+  }
+  terminal::ControlBytes bytes;
+  bytes.append(terminal::kHideCursor);
+  if (textIsTerminal_ != 0) {
+    terminal::appendScrollRegionKeepingCursor(bytes, terminalRows(controlFd_));
+  }
+  appendColours(bytes);
+  writeAll(controlFd_, bytes.view());
+}
+
+void TerminalHandOver::giveBackKeyboardMode() noexcept {
+  if (keyboardRaw_ != 0) {
+    setMode(kStandardInput, keyboardMode_);
+    keyboardRaw_ = 0;
+  }
+}
+
+void TerminalHandOver::giveBackModes() noexcept {
+  if (modesTaken_ != 0) {
+    setMode(controlFd_, foundMode_);
+    modesTaken_ = 0;
+  }
+}
+
+void TerminalHandOver::giveBackScreen() noexcept {
+  if (screenTaken_ == 0) {
+    return;
+  }
+  screenTaken_ = 0;
+  if (controls_ == 0) {
+    return;
+  }
+  terminal::ControlBytes bytes;
+  bytes.append(terminal::kShowCursor);
+  if (textIsTerminal_ != 0) {
+    bytes.append(terminal::kResetScrollRegion);
+  }
+  if (colours_ != 0) {
+    bytes.append(terminal::kDefaultColours);
+  }
+  writeAll(controlFd_, bytes.view());
 }
 
 // While the terminal is handed back (after a stop, until the program is in
 // the foreground again) it is left alone; the colours are set again when
 // it is taken back.
-void writeControl(std::string_view bytes) noexcept {
-  if (gHold.controlFd >= 0 && gHold.controls != 0 && gHold.screenTaken != 0) {
-    writeAll(gHold.controlFd, bytes);
+void TerminalHandOver::writeControl(std::string_view bytes) const noexcept {
+  if (writesControls() && screenTaken_ != 0) {
+    writeAll(controlFd_, bytes);
   }
 }
 
-void writeText(std::string_view text) {
-  if (gHold.textIsTerminal != 0) {
-    writeAll(kStandardOutput, cp437GlyphsToUtf8(text));
-    return;
-  }
-  writeAll(kStandardOutput, text);
-}
+} // namespace posix
+
+namespace {
+
+using posix::kStandardInput;
+using posix::TerminalHandOver;
+
+constexpr char kEscape = '\x1b';
 
 void pauseBriefly() {
   timespec remaining{0, 500'000'000};
@@ -309,14 +407,15 @@ void pauseBriefly() {
 // again stops it instead, and it reads again once it is in the foreground.
 // Where SIGTTOU is ignored or held nothing stops it, and where its process
 // group is orphaned nothing brings it to the foreground: the read fails.
-bool stopForTheTerminal() {
-  return !inForeground(kStandardInput) && setKeyWait(gHold.keyWait) && inForeground(kStandardInput);
+bool stopForTheTerminal(TerminalHandOver &handOver) {
+  return !posix::inForeground(kStandardInput) && handOver.takeKeyboard(handOver.keyWait()) &&
+         posix::inForeground(kStandardInput);
 }
 
-ssize_t readKeyByte(char &byte) {
+ssize_t readKeyByte(TerminalHandOver &handOver, char &byte) {
   for (;;) {
     const ssize_t count = ::read(kStandardInput, &byte, 1);
-    if (count >= 0 || (errno != EINTR && (errno != EIO || !stopForTheTerminal()))) {
+    if (count >= 0 || (errno != EINTR && (errno != EIO || !stopForTheTerminal(handOver)))) {
       return count;
     }
   }
@@ -328,119 +427,62 @@ bool startsSequence(char byte) {
 
 // One key press: its first byte, then the rest of its escape sequence or
 // UTF-8 character, if any.
-void readKey() {
+void readKey(TerminalHandOver &handOver) {
   char byte = 0;
-  if (readKeyByte(byte) == 1 && startsSequence(byte) && setKeyWait(kReadingSequence)) {
-    while (readKeyByte(byte) == 1) {
+  if (readKeyByte(handOver, byte) == 1 && startsSequence(byte) &&
+      handOver.takeKeyboard(TerminalHandOver::kReadingSequence)) {
+    while (readKeyByte(handOver, byte) == 1) {
     }
   }
-}
-
-void sendControl(std::string_view bytes) {
-  const WritingHeld held;
-  writeControl(bytes);
 }
 
 } // namespace
 
 Console::Console() {
-  const bool textIsTerminal = isatty(kStandardOutput) == 1;
-  int controlFd = kStandardOutput;
-  if (!textIsTerminal) {
-    controlFd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    ownsControlDevice_ = controlFd >= 0;
-  }
-  if (controlFd < 0) {
-    return;
-  }
-  const terminal::Manners manners =
-      terminal::mannersFor(std::getenv("TERM"), std::getenv("NO_COLOR"));
-  const HeldSignals held(holdSignals());
-  gHold.controlFd = controlFd;
-  gHold.textIsTerminal = textIsTerminal ? 1 : 0;
-  gHold.controls = manners.controls ? 1 : 0;
-  // A colour set on the terminal stays for whoever writes there next: with
-  // the texts elsewhere (a pipe into another program, say) it would colour
-  // that program's text and none of the program's own.
-  gHold.colours = manners.colours && textIsTerminal ? 1 : 0;
-  takeModes();
-  gHold.screenTaken = 1;
-  // Setting the region homes the cursor; the screen is cleared next anyway.
-  std::string takeOver(terminal::kHideCursor);
-  if (textIsTerminal) {
-    takeOver += terminal::scrollRegionAboveBottomRow(terminalRows(controlFd));
-  }
-  if (gHold.colours != 0) {
-    takeOver +=
-        terminal::colours(static_cast<int>(kNormalForeground), static_cast<int>(kNormalBackground));
-  }
-  sendControl(takeOver);
+  ownsControlDevice_ = TerminalHandOver::instance().take(
+      terminal::mannersFor(std::getenv("TERM"), std::getenv("NO_COLOR")));
 }
 
 Console::~Console() {
-  const HeldSignals held(holdSignals());
-  const int controlFd = gHold.controlFd;
-  giveBackTerminal();
-  gHold.controlFd = -1;
-  if (ownsControlDevice_) {
-    ::close(controlFd);
-  }
+  TerminalHandOver::instance().giveBackForGood(ownsControlDevice_);
 }
 
 void Console::clear() {
-  std::string bytes;
-  if (gHold.colours != 0) {
-    bytes = terminal::colours(gHold.foreground, gHold.background);
-  }
-  sendControl(bytes + std::string(terminal::kClearScreen));
+  TerminalHandOver::instance().clearScreen();
 }
 
 void Console::setColours(PcColour foreground) {
-  setColours(foreground, static_cast<PcColour>(gHold.background));
+  setColours(foreground, static_cast<PcColour>(TerminalHandOver::instance().background()));
 }
 
 void Console::setColours(PcColour foreground, PcColour background) {
-  const WritingHeld held;
-  gHold.foreground = static_cast<int>(foreground) & 15;
-  gHold.background = static_cast<int>(background) & 7;
-  if (gHold.colours != 0) {
-    writeControl(terminal::colours(gHold.foreground, gHold.background));
-  }
+  TerminalHandOver::instance().setColours(static_cast<int>(foreground) & 15,
+                                          static_cast<int>(background) & 7);
 }
 
 void Console::write(std::string_view text) {
-  const WritingHeld held;
-  writeText(text);
+  TerminalHandOver::instance().writeText(text);
 }
 
 void Console::writeLine(std::string_view text) {
-  const WritingHeld held;
-  writeText(text);
-  writeAll(kStandardOutput, terminal::kLineEnd);
+  TerminalHandOver::instance().writeText(text, terminal::kLineEnd);
 }
 
 bool Console::canWaitForKey() const {
-  return isatty(kStandardInput) == 1 && isatty(kStandardOutput) == 1;
+  return isatty(kStandardInput) == 1 && isatty(posix::kStandardOutput) == 1;
 }
 
+// Echo is off already in the foreground, so keys typed during the pause do
+// not show behind the prompt; they are discarded with the others after it.
+// A wait that no key can end ends at once, as after a key.
 void Console::waitForKey() {
-  {
-    const HeldSignals held(holdSignals());
-    termios keyboard{};
-    if (tcgetattr(kStandardInput, &keyboard) != 0) {
-      return;
-    }
-    gHold.keyboardMode = keyboard;
-  }
-  // Echo is off already in the foreground, so keys typed during the pause
-  // do not show behind the prompt; they are discarded with the others
-  // after it. A wait that no key can end ends at once, as after a key.
-  if (setKeyWait(kWaitingForKey)) {
+  TerminalHandOver &handOver = TerminalHandOver::instance();
+  if (handOver.takeKeyboard(TerminalHandOver::kWaitingForKey)) {
     pauseBriefly();
     tcflush(kStandardInput, TCIFLUSH);
-    readKey();
+    readKey(handOver);
   }
-  endKeyWait();
+  handOver.giveBackKeyboard();
 }
 
 // A terminal always has the shell that started the program behind it.
@@ -449,34 +491,3 @@ bool waitForKeyBeforeClosing(std::string_view /*prompt*/) {
 }
 
 } // namespace tagshift::runtime
-
-namespace tagshift::runtime::posix {
-
-void giveBackTerminalFromSignal() noexcept {
-  const int savedErrno = errno;
-  giveBackTerminal();
-  errno = savedErrno;
-}
-
-void takeBackTerminalFromSignal() noexcept {
-  const int savedErrno = errno;
-  if (gHold.controlFd >= 0 && inForeground(gHold.controlFd)) {
-    takeModes();
-    takeKeyboard();
-    takeScreen();
-  }
-  errno = savedErrno;
-}
-
-void followResizeFromSignal() noexcept {
-  const int savedErrno = errno;
-  if (gHold.controlFd >= 0 && gHold.screenTaken != 0 && gHold.controls != 0 &&
-      gHold.textIsTerminal != 0) {
-    terminal::ControlBytes bytes;
-    terminal::appendScrollRegionKeepingCursor(bytes, terminalRows(gHold.controlFd));
-    writeAll(gHold.controlFd, bytes.view());
-  }
-  errno = savedErrno;
-}
-
-} // namespace tagshift::runtime::posix
