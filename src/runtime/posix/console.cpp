@@ -1,6 +1,7 @@
 #include "runtime/console.h"
 
 #include "runtime/cp437.h"
+#include "runtime/posix/retry_on_interrupt.h"
 #include "runtime/posix/terminal_hand_over.h"
 #include "runtime/terminal_codes.h"
 
@@ -62,10 +63,7 @@ private:
 // A failing or closed standard output must never stop the program.
 void writeAll(int fd, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
-    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
+    const ssize_t count = retryOnInterrupt([&] { return ::write(fd, bytes.data(), bytes.size()); });
     if (count <= 0) {
       return;
     }
@@ -398,8 +396,7 @@ constexpr char kEscape = '\x1b';
 
 void pauseBriefly() {
   timespec remaining{0, 500'000'000};
-  while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-  }
+  posix::retryOnInterrupt([&] { return nanosleep(&remaining, &remaining); });
 }
 
 // A read of the terminal from the background fails rather than stopping
@@ -414,8 +411,8 @@ bool stopForTheTerminal(TerminalHandOver &handOver) {
 
 ssize_t readKeyByte(TerminalHandOver &handOver, char &byte) {
   for (;;) {
-    const ssize_t count = ::read(kStandardInput, &byte, 1);
-    if (count >= 0 || (errno != EINTR && (errno != EIO || !stopForTheTerminal(handOver)))) {
+    const ssize_t count = posix::retryOnInterrupt([&] { return ::read(kStandardInput, &byte, 1); });
+    if (count >= 0 || errno != EIO || !stopForTheTerminal(handOver)) {
       return count;
     }
   }
