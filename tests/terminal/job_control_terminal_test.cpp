@@ -413,6 +413,13 @@ TEST_F(KeyWaitAsAJob, AResizeToThreeRowsSetsTheRegionAboveTheBottomRow) {
   EXPECT_EQ(run.screen().scrollRegion(), (ScrollRegion{1, 2}));
   EXPECT_EQ(run.screen().cursorRow(), 2);
 
+  // A second notice of the same size changes nothing.
+  const std::size_t afterTheResize = run.received().size();
+  run.sendSignal(SIGWINCH);
+  run.readFor(kLongerThanThePause);
+  EXPECT_EQ(run.received().substr(afterTheResize), "");
+  EXPECT_EQ(run.screen().cursorRow(), 2);
+
   run.type("k");
   const Ending ending = run.waitForEnd(5s);
   EXPECT_TRUE(ending.exited && ending.exitStatus == 3) << ending;

@@ -170,7 +170,8 @@ bool TerminalHandOver::take(terminal::Manners manners) {
   // Setting the region homes the cursor; the screen is cleared next anyway.
   std::string takeOver(terminal::kHideCursor);
   if (textIsTerminal) {
-    takeOver += terminal::scrollRegionAboveBottomRow(terminalRows(controlFd));
+    regionRows_ = terminalRows(controlFd);
+    takeOver += terminal::scrollRegionAboveBottomRow(regionRows_);
   }
   if (colours_ != 0) {
     takeOver += terminal::colours(foreground_, background_);
@@ -211,11 +212,20 @@ void TerminalHandOver::takeAgain() noexcept {
 
 void TerminalHandOver::followResize() noexcept {
   const KeptErrno keptErrno;
-  if (writesControls() && screenTaken_ != 0 && textIsTerminal_ != 0) {
-    terminal::ControlBytes bytes;
-    terminal::appendScrollRegionKeepingCursor(bytes, terminalRows(controlFd_));
-    writeAll(controlFd_, bytes.view());
+  if (!writesControls() || screenTaken_ == 0 || textIsTerminal_ == 0) {
+    return;
   }
+  // A notice without a new size (a multiplexer attached again, or the
+  // kernel's and a sender's notices of one resize taken one by one) must
+  // leave the screen alone: setting the region again would scroll it.
+  const int rows = terminalRows(controlFd_);
+  if (rows == regionRows_) {
+    return;
+  }
+  regionRows_ = rows;
+  terminal::ControlBytes bytes;
+  terminal::appendScrollRegionKeepingCursor(bytes, rows);
+  writeAll(controlFd_, bytes.view());
 }
 
 void TerminalHandOver::clearScreen() {
@@ -337,7 +347,8 @@ void TerminalHandOver::takeScreen() noexcept {
   terminal::ControlBytes bytes;
   bytes.append(terminal::kHideCursor);
   if (textIsTerminal_ != 0) {
-    terminal::appendScrollRegionKeepingCursor(bytes, terminalRows(controlFd_));
+    regionRows_ = terminalRows(controlFd_);
+    terminal::appendScrollRegionKeepingCursor(bytes, regionRows_);
   }
   appendColours(bytes);
   writeAll(controlFd_, bytes.view());

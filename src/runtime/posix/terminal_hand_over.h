@@ -108,6 +108,8 @@ private:
   volatile sig_atomic_t background_ = 0;
   // The cursor hidden, the bottom row out of scrolling, the colours set.
   volatile sig_atomic_t screenTaken_ = 0;
+  // The terminal's rows when the bottom row was last kept out of scrolling.
+  volatile sig_atomic_t regionRows_ = 0;
   // Echo off and NOFLSH on; foundMode_ is what they replaced.
   volatile sig_atomic_t modesTaken_ = 0;
   termios foundMode_{};
