@@ -81,16 +81,24 @@ pack_tar() {
     gzip -9 -n >"$dist/$folder.tar.gz"
 }
 
-# The static Linux programs of one processor: its preset's release build,
-# installed stripped with the manual pages and notes into the tarball's
-# folder.
+# A release build, configured by a preset of the tree exported from the
+# commit with the build type and options of a distribution, without the
+# tests and without -Werror, in the tree's folder build/NAME.
+release_build() {
+  local preset=$1 name=$2
+  shift 2
+  (cd "$source" && cmake --preset "$preset" -B "build/$name" -DCMAKE_BUILD_TYPE=Release \
+    -DTAGSHIFT_BUILD_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF \
+    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$source/=" "$@" >/dev/null)
+  cmake --build "$source/build/$name" --parallel "$jobs"
+}
+
+# The static Linux programs of one processor, installed stripped with the
+# manual pages and notes into the tarball's folder.
 linux_tarball() {
-  local preset=$1 arch=$2 compiler=$3
-  local source=$work/src/tagshift-$version build=$work/src/tagshift-$version/build/$preset
-  local folder=tagshift-$version-linux-$arch
-  (cd "$source" && cmake --preset "$preset" -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$source/=" >/dev/null)
-  cmake --build "$build" --parallel "$jobs"
-  cmake --install "$build" --prefix "$work/stage/$folder" --strip >/dev/null
+  local preset=$1 arch=$2 compiler=$3 folder=tagshift-$version-linux-$2
+  release_build "$preset" "$4"
+  cmake --install "$source/build/$4" --prefix "$work/stage/$folder" --strip >/dev/null
   notices_for "$folder" "$compiler" libc.a libstdc++.a libgcc.a libgcc_eh.a \
     >"$work/stage/$folder/share/doc/tagshift/THIRD-PARTY-NOTICES"
   pack_tar "$folder"
@@ -106,12 +114,9 @@ crlf() {
 # The linker strips them (-s): strip would write a time stamp into the PE
 # header, where the linker leaves none (--no-insert-timestamp).
 windows_zip() {
-  local source=$work/src/tagshift-$version build=$work/src/tagshift-$version/build/windows-release
-  local folder=$work/stage/windows compiler=x86_64-w64-mingw32-g++-posix
-  local zip=$dist/tagshift-$version-windows-x86_64.zip
-  (cd "$source" && cmake --preset windows-release -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$source/=" \
-    -DCMAKE_EXE_LINKER_FLAGS="-static -s" >/dev/null)
-  cmake --build "$build" --parallel "$jobs"
+  local build=$source/build/windows-release folder=$work/stage/windows
+  local compiler=x86_64-w64-mingw32-g++-posix zip=$dist/tagshift-$version-windows-x86_64.zip
+  release_build mingw windows-release -DCMAKE_EXE_LINKER_FLAGS="-static -s"
   mkdir -p "$folder"
   cp "$build/tagshift.exe" "$build/tagshift-batch.exe" "$folder/"
   sed "s/@VERSION@/$version/g" packaging/windows/README.txt >"$work/README.txt"
@@ -144,8 +149,12 @@ debian_package() {
 }
 
 check_tools
-version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(tagshift VERSION \([^ ]*\) .*/\1/p')
+rm -rf "$dist" "$work"
+mkdir -p "$dist" "$work/stage"
+git show HEAD:CMakeLists.txt >"$work/CMakeLists.txt"
+version=$(cmake -DFILE="$work/CMakeLists.txt" -P cmake/print-version.cmake)
 debian_version=$(git show HEAD:debian/changelog | dpkg-parsechangelog -l - -S Version)
+source=$work/src/tagshift-$version
 if [ -z "$version" ] || [ -z "$debian_version" ]; then
   fail "no version in CMakeLists.txt or debian/changelog"
 fi
@@ -157,12 +166,10 @@ export SOURCE_DATE_EPOCH
 [ "$(git show HEAD:debian/changelog | dpkg-parsechangelog -l - -S Timestamp)" -le "$(date +%s)" ] ||
   fail "debian/changelog's last entry is dated later than now"
 
-rm -rf "$dist" "$work"
-mkdir -p "$dist" "$work/stage"
 export_source
-linux_tarball release x86_64 g++
-linux_tarball aarch64-release aarch64 aarch64-linux-gnu-g++
-linux_tarball armhf-release armhf arm-linux-gnueabihf-g++
+linux_tarball release x86_64 g++ release
+linux_tarball aarch64 aarch64 aarch64-linux-gnu-g++ aarch64-release
+linux_tarball armhf armhf arm-linux-gnueabihf-g++ armhf-release
 windows_zip
 for arch in amd64 arm64 armhf; do
   debian_package "$arch"
