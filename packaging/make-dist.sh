@@ -3,8 +3,9 @@
 # tarball, the static Linux programs (tagshift and tagshift-batch) for
 # x86-64, aarch64 and armhf as tarballs, tagshift.exe and tagshift-batch.exe
 # as a zip, the Debian packages for amd64, arm64 and armhf, and SHA256SUMS
-# over them all. `cmake --workflow --preset dist`
-# runs it; it may also be run by hand from a clone.
+# over them all. `cmake --workflow --preset dist` runs it; it may also be
+# run by hand from a clone, with CMAKE_BUILD_PARALLEL_LEVEL jobs (else one
+# a processor).
 #
 # Every file comes out bit for bit the same from any clone of the same
 # commit, in any folder, at any time and under any umask: the builds work
@@ -17,17 +18,11 @@
 # in the release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
-
-dist=$root/build/dist
-work=$root/build/dist-work
-jobs=$(nproc)
+root=$PWD dist=$PWD/build/dist work=$PWD/build/dist-work
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export LC_ALL=C.UTF-8 TZ=UTC
 
-fail() {
-  echo "make-dist: $*" >&2
-  exit 1
-}
+fail() { echo "make-dist: $*" >&2 && exit 1; }
 
 # What the release needs beyond the compilers of the presets.
 check_tools() {
@@ -105,9 +100,7 @@ linux_tarball() {
 }
 
 # A text file with CR LF line ends, for Windows.
-crlf() {
-  sed 's/$/\r/' "$1"
-}
+crlf() { sed 's/$/\r/' "$1"; }
 
 # tagshift.exe and tagshift-batch.exe, stripped, with the Windows user's
 # README and the notes.
