@@ -3,8 +3,9 @@
 # tarball, the static Linux programs (tagshift and tagshift-batch) for
 # x86-64, aarch64 and armhf as tarballs, tagshift.exe and tagshift-batch.exe
 # as a zip, the Debian packages for amd64, arm64 and armhf, and SHA256SUMS
-# over them all. `cmake --workflow --preset dist`
-# runs it; it may also be run by hand from a clone.
+# over them all. `cmake --workflow --preset dist` runs it; it may also be
+# run by hand from a clone, with CMAKE_BUILD_PARALLEL_LEVEL jobs (else one
+# a processor).
 #
 # Every file comes out bit for bit the same from any clone of the same
 # commit, in any folder, at any time and under any umask: the builds work
@@ -17,17 +18,11 @@
 # in the release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
-
-dist=$root/build/dist
-work=$root/build/dist-work
-jobs=$(nproc)
+root=$PWD dist=$PWD/build/dist work=$PWD/build/dist-work
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export LC_ALL=C.UTF-8 TZ=UTC
 
-fail() {
-  echo "make-dist: $*" >&2
-  exit 1
-}
+fail() { echo "make-dist: $*" >&2 && exit 1; }
 
 # What the release needs beyond the compilers of the presets.
 check_tools() {
@@ -81,37 +76,40 @@ pack_tar() {
     gzip -9 -n >"$dist/$folder.tar.gz"
 }
 
-# The static Linux programs of one processor: its preset's release build,
-# installed stripped with the manual pages and notes into the tarball's
-# folder.
+# A release build, configured by a preset of the tree exported from the
+# commit with the build type and options of a distribution, without the
+# tests and without -Werror, in the tree's folder build/NAME.
+release_build() {
+  local preset=$1 name=$2
+  shift 2
+  (cd "$source" && cmake --preset "$preset" -B "build/$name" -DCMAKE_BUILD_TYPE=Release \
+    -DTAGSHIFT_BUILD_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF \
+    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$source/=" "$@" >/dev/null)
+  cmake --build "$source/build/$name" --parallel "$jobs"
+}
+
+# The static Linux programs of one processor, installed stripped with the
+# manual pages and notes into the tarball's folder.
 linux_tarball() {
-  local preset=$1 arch=$2 compiler=$3
-  local source=$work/src/tagshift-$version build=$work/src/tagshift-$version/build/$preset
-  local folder=tagshift-$version-linux-$arch
-  (cd "$source" && cmake --preset "$preset" -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$source/=" >/dev/null)
-  cmake --build "$build" --parallel "$jobs"
-  cmake --install "$build" --prefix "$work/stage/$folder" --strip >/dev/null
+  local preset=$1 arch=$2 compiler=$3 folder=tagshift-$version-linux-$2
+  release_build "$preset" "$4"
+  cmake --install "$source/build/$4" --prefix "$work/stage/$folder" --strip >/dev/null
   notices_for "$folder" "$compiler" libc.a libstdc++.a libgcc.a libgcc_eh.a \
     >"$work/stage/$folder/share/doc/tagshift/THIRD-PARTY-NOTICES"
   pack_tar "$folder"
 }
 
 # A text file with CR LF line ends, for Windows.
-crlf() {
-  sed 's/$/\r/' "$1"
-}
+crlf() { sed 's/$/\r/' "$1"; }
 
 # tagshift.exe and tagshift-batch.exe, stripped, with the Windows user's
 # README and the notes.
 # The linker strips them (-s): strip would write a time stamp into the PE
 # header, where the linker leaves none (--no-insert-timestamp).
 windows_zip() {
-  local source=$work/src/tagshift-$version build=$work/src/tagshift-$version/build/windows-release
-  local folder=$work/stage/windows compiler=x86_64-w64-mingw32-g++-posix
-  local zip=$dist/tagshift-$version-windows-x86_64.zip
-  (cd "$source" && cmake --preset windows-release -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$source/=" \
-    -DCMAKE_EXE_LINKER_FLAGS="-static -s" >/dev/null)
-  cmake --build "$build" --parallel "$jobs"
+  local build=$source/build/windows-release folder=$work/stage/windows
+  local compiler=x86_64-w64-mingw32-g++-posix zip=$dist/tagshift-$version-windows-x86_64.zip
+  release_build mingw windows-release -DCMAKE_EXE_LINKER_FLAGS="-static -s"
   mkdir -p "$folder"
   cp "$build/tagshift.exe" "$build/tagshift-batch.exe" "$folder/"
   sed "s/@VERSION@/$version/g" packaging/windows/README.txt >"$work/README.txt"
@@ -144,8 +142,12 @@ debian_package() {
 }
 
 check_tools
-version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(tagshift VERSION \([^ ]*\) .*/\1/p')
+rm -rf "$dist" "$work"
+mkdir -p "$dist" "$work/stage"
+git show HEAD:CMakeLists.txt >"$work/CMakeLists.txt"
+version=$(cmake -DFILE="$work/CMakeLists.txt" -P cmake/print-version.cmake)
 debian_version=$(git show HEAD:debian/changelog | dpkg-parsechangelog -l - -S Version)
+source=$work/src/tagshift-$version
 if [ -z "$version" ] || [ -z "$debian_version" ]; then
   fail "no version in CMakeLists.txt or debian/changelog"
 fi
@@ -157,12 +159,10 @@ export SOURCE_DATE_EPOCH
 [ "$(git show HEAD:debian/changelog | dpkg-parsechangelog -l - -S Timestamp)" -le "$(date +%s)" ] ||
   fail "debian/changelog's last entry is dated later than now"
 
-rm -rf "$dist" "$work"
-mkdir -p "$dist" "$work/stage"
 export_source
-linux_tarball release x86_64 g++
-linux_tarball aarch64-release aarch64 aarch64-linux-gnu-g++
-linux_tarball armhf-release armhf arm-linux-gnueabihf-g++
+linux_tarball release x86_64 g++ release
+linux_tarball aarch64 aarch64 aarch64-linux-gnu-g++ aarch64-release
+linux_tarball armhf armhf arm-linux-gnueabihf-g++ armhf-release
 windows_zip
 for arch in amd64 arm64 armhf; do
   debian_package "$arch"
