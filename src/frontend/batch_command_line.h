@@ -36,7 +36,6 @@ std::variant<BatchRequest, BatchUsageError>
 parseBatchCommandLine(std::span<const runtime::HostPath> arguments);
 
 inline constexpr std::string_view kBatchProgramName = "tagshift-batch";
-inline constexpr std::string_view kBatchVersionLine = "tagshift-batch 2.01";
 
 // The lines that --help shows.
 std::span<const std::string_view> batchHelpLines();

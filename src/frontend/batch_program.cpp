@@ -6,6 +6,7 @@
 #include "convert/translate.h"
 #include "frontend/batch_command_line.h"
 #include "frontend/batch_report.h"
+#include "frontend/version.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_file.h"
 

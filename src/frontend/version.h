@@ -1,10 +1,13 @@
-// The version that the conversion screen and the help screen show.
+// The version that the conversion screen and the help screen show, and
+// the one that tagshift-batch --version prints. The number is the
+// project's (CMakeLists.txt), which the build passes as TAGSHIFT_VERSION.
 #pragma once
 
 #include <string_view>
 
 namespace tagshift::frontend {
 
-inline constexpr std::string_view kVersion = "Version 2.01 Gamma-4";
+inline constexpr std::string_view kVersion = "Version " TAGSHIFT_VERSION " Gamma-4";
+inline constexpr std::string_view kBatchVersionLine = "tagshift-batch " TAGSHIFT_VERSION;
 
 } // namespace tagshift::frontend
