@@ -17,10 +17,12 @@ trap 'rm -rf "$seeds"' EXIT
 mkdir -p "$artifacts" "$seeds"/{translate_line,line_reader,dos_name}
 
 # Names a user might type, beside the corpus files' own names.
+# (printf %b reads their backslash escapes: \x81 is one byte.)
 i=0
 for name in WELCOME 'C:\WEL' 'ART/WEL' '..\X' 'SUB\..\X' 'A.B' 'c:\art\main.ans' 'LF ' \
-  'M\x81LL' 'D:X' '\\' 'A:B'; do
-  printf "$name" >"$seeds/dos_name/typed-$((i += 1))"
+  'M\x81LL' 'D:X' "\\\\" 'A:B'; do
+  i=$((i + 1))
+  printf '%b' "$name" >"$seeds/dos_name/typed-$i"
 done
 
 # Lines at the longest string, a byte or a code away from error 5: each

@@ -26,7 +26,7 @@ status=0
 for dll in $imports; do
   known=no
   for system in $allowed; do
-    if [ "$(echo "$dll" | tr a-z A-Z)" = "$(echo "$system" | tr a-z A-Z)" ]; then
+    if [ "$(echo "$dll" | tr '[:lower:]' '[:upper:]')" = "$(echo "$system" | tr '[:lower:]' '[:upper:]')" ]; then
       known=yes
     fi
   done
