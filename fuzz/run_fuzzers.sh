@@ -51,20 +51,31 @@ fi
 # longest string, the translation's a line that outgrows it.
 declare -A max_len=([translate_line]=8192 [line_reader]=40000 [dos_name]=256)
 
-failed=0
-targets=(translate_line line_reader dos_name)
-for target in "${targets[@]}"; do
-  corpora=("$seeds/$target")
+# The targets run at once, each in a process of its own for SECONDS.
+run_target() {
+  local target=$1 corpora=("$seeds/$1")
   [ -d "$root/fuzz/regressions/$target" ] && corpora+=("$root/fuzz/regressions/$target")
-  echo "== ${target}_fuzzer for ${seconds}s"
-  if ! "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -max_len="${max_len[$target]}" \
+  "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -max_len="${max_len[$target]}" \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/${target}-" "${corpora[@]}" 2>"$artifacts/$target.log"; then
+    -artifact_prefix="$artifacts/${target}-" "${corpora[@]}" 2>"$artifacts/$target.log"
+}
+
+targets=(translate_line line_reader dos_name)
+declare -A runs
+echo "== ${targets[*]/%/_fuzzer} for ${seconds}s, at once"
+for target in "${targets[@]}"; do
+  run_target "$target" &
+  runs[$target]=$!
+done
+failed=0
+for target in "${targets[@]}"; do
+  if ! wait "${runs[$target]}"; then
     echo "${target}_fuzzer failed; its log:"
     tail -n 60 "$artifacts/$target.log"
     failed=$((failed + 1))
     continue
   fi
+  echo "== ${target}_fuzzer"
   grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)' \
     "$artifacts/$target.log" || true
 done
