@@ -1,38 +1,25 @@
 #!/usr/bin/env bash
-# Checks the release in a dist folder (build/dist) as its users get it:
-# SHA256SUMS holds, every download is there and carries both programs
-# (tagshift and tagshift-batch), their manual pages, the licence and the
-# notices, every relative link of a shipped README resolves inside its
-# download, the tarballs' programs are static, the Windows files have CR LF
-# line ends, both .exe files their version resource, no PE time stamp and
-# no imports but Windows' own; the programs of all downloads (the static
-# ones, those of the Debian packages, the .exe files under wine) convert
-# the corpus exactly as the x86-64 tarball's programs do, and that
-# tarball's tagshift-batch converts each corpus file that its tagshift
-# converts to the same bytes. Other processors' programs run under
-# qemu-user through binfmt_misc (cmake/qemu-binfmt.sh), the packages' Arm
-# programs with the target's own libraries (libc6 and libstdc++6 of arm64
-# and armhf, installed through Debian's multiarch).
+# Checks the release in DIST (build/dist) as its users get it: what each
+# download holds, and that every download's programs convert the corpus
+# as the x86-64 tarball's do (the list: docs/releasing.md). Other
+# processors' programs run under qemu-user (cmake/qemu-binfmt.sh), the Arm
+# packages' with the multiarch libc6 and libstdc++6, the .exe files under
+# wine, in $WINEPREFIX or a prefix of its own under DIST/../dist-check.
 #
 #   bash packaging/check-dist.sh [--version-info=VERSION_INFO.exe] DIST [OTHER-PROGRAM...]
 #
-# VERSION_INFO.exe is the windows workflow's tests/windows/version_info.exe;
-# without it the version resource is not read. OTHER-PROGRAM (such as the
-# s390x test build's tagshift) joins the corpus comparison. wine runs in
-# $WINEPREFIX, or in a prefix of its own under DIST/../dist-check.
+# VERSION_INFO.exe (the windows workflow's tests/windows/version_info.exe)
+# reads the .exe files' version resource; OTHER-PROGRAM (such as the s390x
+# test build's tagshift) joins the corpus comparison.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-fail() {
-  echo "check-dist: $*" >&2
-  exit 1
-}
+fail() { echo "check-dist: $*" >&2 && exit 1; }
 
 version_info=
 case "${1:-}" in --version-info=*) version_info=$(realpath "${1#--version-info=}") && shift ;; esac
 [ $# -ge 1 ] || fail "usage: $0 [--version-info=VERSION_INFO.exe] DIST [OTHER-PROGRAM...]"
-dist=$(realpath "$1")
-shift
+dist=$(realpath "$1") && shift
 others=("$@")
 version=$(cmake -P "$root/cmake/print-version.cmake" 2>&1)
 [[ "$version" =~ ^[0-9]+(\.[0-9]+)+$ ]] || fail "cmake/print-version.cmake says \"$version\", not a version"

@@ -1,48 +1,28 @@
 #!/usr/bin/env bash
-# Checks the Debian packages given: lintian (pedantic) reports neither
-# errors nor warnings on any of them, each of their two programs (tagshift,
-# tagshift-batch) is linked dynamically and passes hardening-check, each
-# package depends on the C and C++ libraries that dpkg-shlibdeps found.
-# The first (built for this machine) goes through piuparts in a Debian 12
-# chroot: installed, installed again over itself as an upgrade, removed and
-# purged, with nothing left behind. Then it is installed here: both manual
-# pages, tagshift's help screen, tagshift-batch's --version and --help work
-# and both programs convert the example alike; it is purged at the end. Run
-# as root on a machine where tagshift is not installed.
+# Checks the Debian packages given (the list: docs/releasing.md): lintian,
+# hardening-check and the dependencies of each; piuparts installs, upgrades
+# and purges the first (this machine's) in a Debian 12 chroot, made from
+# BASE.tgz (debootstrap's minbase, tarred) or by piuparts itself; then it
+# is installed here, where tagshift must not be, for the installed
+# programs' checks, and purged. Run as root.
 #
 #   bash packaging/check-package.sh [--base=BASE.tgz] NATIVE.deb [OTHER.deb...]
-#
-# BASE.tgz is the chroot piuparts starts from (debootstrap's minbase
-# Debian 12, tarred); without it piuparts makes one with debootstrap.
 set -euo pipefail
 
 base=()
 case "${1:-}" in --base=*) base=(--basetgz="$(realpath "${1#--base=}")") && shift ;; esac
-if [ $# -lt 1 ]; then
-  echo "usage: $0 [--base=BASE.tgz] NATIVE.deb [OTHER.deb...]" >&2
-  exit 2
-fi
+[ $# -ge 1 ] || { echo "usage: $0 [--base=BASE.tgz] NATIVE.deb [OTHER.deb...]" >&2 && exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
 native=$(realpath "$1")
-
-fail() {
-  echo "check-package: $*" >&2
-  exit 1
-}
+fail() { echo "check-package: $*" >&2 && exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# hardening-check's lines that cannot apply to tagshift, by architecture:
-# - fortify: _FORTIFY_SOURCE=2 is set, but every call of a function it
-#   guards (memcpy, memmove, memset, read, getcwd) goes into a buffer whose
-#   size is known only at run time or is proved in bounds when compiled, so
-#   the compiler has no checking variant to call and the line says "no";
-# - control flow: the check knows only x86's CET mark, which the linker
-#   cannot give a program of Debian 12, whose C library start-up files
-#   have none; on arm64 it knows no mark at all, and ARMv7 has no such
-#   feature. PIE, the stack protector, RELRO and immediate binding are
-#   checked on all three.
+# hardening-check's fortify and control flow lines cannot apply: every
+# guarded call's buffer size is known only at run time or proved in bounds,
+# and no program of Debian 12 can carry x86's CET mark, the one it knows
+# (docs/releasing.md).
 check_binary() {
   local package=$1 tree name program
   tree=$work/tree-$(basename "$1" .deb)
