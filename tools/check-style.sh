@@ -1,16 +1,14 @@
 #!/usr/bin/env bash
-# The tree's style, as CI checks it: clang-format finds nothing to change in
-# any C++ file the repository holds, shellcheck nothing to say about any of
-# its shell scripts (*.sh and the files that start with a shell's #!), and
-# clang-tidy (.clang-tidy, every warning an error) nothing about the C++
-# files, each read with the flags of a build that compiles it: the test
-# build for src/ and tests/, the fuzz and bench builds for their folders,
-# the Windows build for the Windows host and its tests, as mingw-w64 reads
-# them. A build folder without compile_commands.json is skipped, and said so.
+# The tree's style, as CI checks it: clang-format and clang-tidy
+# (.clang-tidy, every warning an error) find nothing in any C++ file, and
+# nor does shellcheck in any shell script (*.sh, and files that start
+# with a shell's #!). clang-tidy reads each file with the flags of a build that
+# compiles it: the test build for src/ and tests/, the fuzz and bench
+# builds for theirs, the Windows build for the Windows host and its tests.
+# A build folder without compile_commands.json is skipped, and said so.
 #
 # usage: tools/check-style.sh [--quick|--tidy] [build/test [build/fuzz [build/bench [build/windows]]]]
-# --quick runs clang-format and shellcheck only (no build needed), --tidy
-# clang-tidy only.
+# --quick: clang-format and shellcheck alone (no build needed); --tidy: clang-tidy alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,8 +23,7 @@ shell_scripts() {
   git ls-files -z | while IFS= read -r -d '' file; do
     case "$file" in
     *.sh) echo "$file" ;;
-    *) [ -f "$file" ] && head -n 1 "$file" | grep -qE '^#! *(/usr)?/bin/(env +)?(ba|da)?sh\b' &&
-      echo "$file" ;;
+    *) [ -f "$file" ] && head -n 1 "$file" | grep -qE '^#! *(/usr)?/bin/(env +)?(ba|da)?sh\b' && echo "$file" ;;
     esac
   done
 }
@@ -79,7 +76,6 @@ if [ "$mode" != quick ]; then
     -extra-arg=-nostdinc++ ${includes[@]+"${includes[@]}"} || status=1
 fi
 
-declare -A found=([all]="clang-format, shellcheck and clang-tidy" [quick]="clang-format and shellcheck"
-  [tidy]="clang-tidy")
-[ $status -ne 0 ] || echo "check-style: ${found[$mode]} find nothing"
+declare -A tools=([all]="clang-format, shellcheck and clang-tidy" [quick]="clang-format and shellcheck" [tidy]=clang-tidy)
+[ $status -ne 0 ] || echo "check-style: ${tools[$mode]} find nothing"
 exit $status
