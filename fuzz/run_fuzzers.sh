@@ -17,10 +17,12 @@ trap 'rm -rf "$seeds"' EXIT
 mkdir -p "$artifacts" "$seeds"/{translate_line,line_reader,dos_name}
 
 # Names a user might type, beside the corpus files' own names.
+# (printf %b reads their backslash escapes: \x81 is one byte.)
 i=0
 for name in WELCOME 'C:\WEL' 'ART/WEL' '..\X' 'SUB\..\X' 'A.B' 'c:\art\main.ans' 'LF ' \
-  'M\x81LL' 'D:X' '\\' 'A:B'; do
-  printf "$name" >"$seeds/dos_name/typed-$((i += 1))"
+  'M\x81LL' 'D:X' "\\\\" 'A:B'; do
+  i=$((i + 1))
+  printf '%b' "$name" >"$seeds/dos_name/typed-$i"
 done
 
 # Lines at the longest string, a byte or a code away from error 5: each
@@ -49,20 +51,31 @@ fi
 # longest string, the translation's a line that outgrows it.
 declare -A max_len=([translate_line]=8192 [line_reader]=40000 [dos_name]=256)
 
-failed=0
-targets=(translate_line line_reader dos_name)
-for target in "${targets[@]}"; do
-  corpora=("$seeds/$target")
+# The targets run at once, each in a process of its own for SECONDS.
+run_target() {
+  local target=$1 corpora=("$seeds/$1")
   [ -d "$root/fuzz/regressions/$target" ] && corpora+=("$root/fuzz/regressions/$target")
-  echo "== ${target}_fuzzer for ${seconds}s"
-  if ! "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -max_len="${max_len[$target]}" \
+  "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -max_len="${max_len[$target]}" \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/${target}-" "${corpora[@]}" 2>"$artifacts/$target.log"; then
+    -artifact_prefix="$artifacts/${target}-" "${corpora[@]}" 2>"$artifacts/$target.log"
+}
+
+targets=(translate_line line_reader dos_name)
+declare -A runs
+echo "== ${targets[*]/%/_fuzzer} for ${seconds}s, at once"
+for target in "${targets[@]}"; do
+  run_target "$target" &
+  runs[$target]=$!
+done
+failed=0
+for target in "${targets[@]}"; do
+  if ! wait "${runs[$target]}"; then
     echo "${target}_fuzzer failed; its log:"
     tail -n 60 "$artifacts/$target.log"
     failed=$((failed + 1))
     continue
   fi
+  echo "== ${target}_fuzzer"
   grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)' \
     "$artifacts/$target.log" || true
 done

@@ -1,28 +1,40 @@
 #!/usr/bin/env bash
-# The tree's style, as CI checks it: clang-format finds nothing to change in
-# any C++ file the repository holds, and clang-tidy (.clang-tidy, every
-# warning an error) nothing to say about any of them. clang-tidy reads each
-# file with the flags of a build that compiles it: the test build for src/
-# and tests/, the fuzz and bench builds for their folders, and the Windows
-# build for the Windows host and its tests, read as mingw-w64 reads them.
+# The tree's style, as CI checks it: clang-format and clang-tidy
+# (.clang-tidy, every warning an error) find nothing in any C++ file, and
+# nor does shellcheck in any shell script (*.sh, and files that start
+# with a shell's #!). clang-tidy reads each file with the flags of a build that
+# compiles it: the test build for src/ and tests/, the fuzz and bench
+# builds for theirs, the Windows build for the Windows host and its tests.
+# A build folder without compile_commands.json is skipped, and said so.
 #
-# usage: tools/check-style.sh [build/test [build/fuzz [build/bench [build/windows]]]]
-# A build folder that holds no compile_commands.json is skipped, and said so.
+# usage: tools/check-style.sh [--quick|--tidy] [build/test [build/fuzz [build/bench [build/windows]]]]
+# --quick: clang-format and shellcheck alone (no build needed); --tidy: clang-tidy alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-native=${1:-build/test}
-fuzz=${2:-build/fuzz}
-bench=${3:-build/bench}
-windows=${4:-build/windows}
-jobs=$(nproc)
+mode=all
+case "${1:-}" in --quick | --tidy) mode=${1#--} && shift ;; esac
+native=${1:-build/test} fuzz=${2:-build/fuzz} bench=${3:-build/bench} windows=${4:-build/windows}
 root=$PWD
 status=0
 
-git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || status=1
+shell_scripts() {
+  local file
+  git ls-files -z | while IFS= read -r -d '' file; do
+    case "$file" in
+    *.sh) echo "$file" ;;
+    *) [ -f "$file" ] && head -n 1 "$file" | grep -qE '^#! *(/usr)?/bin/(env +)?(ba|da)?sh\b' && echo "$file" ;;
+    esac
+  done
+}
 
-# Every warning is an error here (clang-tidy then fails, and so does
-# run-clang-tidy); the log shows what was found.
+if [ "$mode" != tidy ]; then
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || status=1
+  mapfile -t scripts < <(shell_scripts)
+  shellcheck "${scripts[@]}" || status=1
+fi
+
+# run-clang-tidy fails on any finding; the log shows what was found.
 tidy() {
   local build=$1 files=$2
   shift 2
@@ -30,7 +42,7 @@ tidy() {
     echo "check-style: $build has no compile_commands.json, skipped" >&2
     return 0
   fi
-  run-clang-tidy -quiet -j "$jobs" -p "$build" "-extra-arg=-Wno-unknown-warning-option" \
+  run-clang-tidy -quiet -j "$(nproc)" -p "$build" "-extra-arg=-Wno-unknown-warning-option" \
     "$@" "$files" >"$build/clang-tidy.log" 2>&1 || {
     grep -E 'warning:|error:' "$build/clang-tidy.log" >&2 || cat "$build/clang-tidy.log" >&2
     return 1
@@ -53,17 +65,17 @@ windows_includes() {
 # The Windows host's files compile only for Windows, and the layering
 # probes are meant not to compile at all: a negative look-ahead leaves them
 # out of the native builds' files.
-not_native="(?!$root/(src/runtime/windows|tests/runtime/windows|tests/windows|tests/layering)/)"
-tidy "$native" "^$not_native$root/(src|tests)/" || status=1
-tidy "$fuzz" "^$root/fuzz/" || status=1
-tidy "$bench" "^$root/bench/" || status=1
-if [ -f "$windows/compile_commands.json" ]; then
-  mapfile -t includes < <(windows_includes)
-  tidy "$windows" "^$root/(src/runtime/windows|tests/runtime/windows|tests/windows)/" \
-    -extra-arg=--target=x86_64-w64-mingw32 -extra-arg=-nostdinc++ "${includes[@]}" || status=1
-else
-  echo "check-style: $windows has no compile_commands.json, skipped" >&2
+if [ "$mode" != quick ]; then
+  windows_only="src/runtime/windows|tests/runtime/windows|tests/windows"
+  tidy "$native" "^(?!$root/($windows_only|tests/layering)/)$root/(src|tests)/" || status=1
+  tidy "$fuzz" "^$root/fuzz/" || status=1
+  tidy "$bench" "^$root/bench/" || status=1
+  includes=()
+  [ ! -f "$windows/compile_commands.json" ] || mapfile -t includes < <(windows_includes)
+  tidy "$windows" "^$root/($windows_only)/" -extra-arg=--target=x86_64-w64-mingw32 \
+    -extra-arg=-nostdinc++ ${includes[@]+"${includes[@]}"} || status=1
 fi
 
-[ $status -eq 0 ] && echo "check-style: clang-format and clang-tidy find nothing"
+declare -A tools=([all]="clang-format, shellcheck and clang-tidy" [quick]="clang-format and shellcheck" [tidy]=clang-tidy)
+[ $status -ne 0 ] || echo "check-style: ${tools[$mode]} find nothing"
 exit $status

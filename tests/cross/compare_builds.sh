@@ -47,7 +47,9 @@ for argument in "$@"; do
   launchers+=("$launcher")
   launcher=
 done
-[ ${#binaries[@]} -ge 2 ] && [ -z "$launcher" ] || usage
+if [ ${#binaries[@]} -lt 2 ] || [ -n "$launcher" ]; then
+  usage
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -30,7 +30,7 @@ fi
 gaps=$(groff -t -man -Tutf8 -rcR=1 "$page" 2>/dev/null | sed 's/\x1b\[[0-9;]*m//g; s/.\x08//g' |
   awk '/^ *Ctrl-F A /{table=1} table && /^ *$/{print NR} /^ *Ctrl-K \? /{table=0}')
 if [ -n "$gaps" ]; then
-  echo "groff -rcR=1 renders empty rows in the macro table, at output lines:" $gaps
+  echo "groff -rcR=1 renders empty rows in the macro table, at output lines:" "${gaps//$'\n'/ }"
   failed=1
 fi
 [ "$failed" -eq 0 ] && echo "the manual page renders clean"

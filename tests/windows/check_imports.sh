@@ -24,13 +24,8 @@ if [ -z "$imports" ]; then
 fi
 status=0
 for dll in $imports; do
-  known=no
-  for system in $allowed; do
-    if [ "$(echo "$dll" | tr a-z A-Z)" = "$(echo "$system" | tr a-z A-Z)" ]; then
-      known=yes
-    fi
-  done
-  if [ $known = yes ]; then
+  # Windows' file names know no case.
+  if echo " $allowed " | grep -qiF " $dll "; then
     echo "check_imports: $dll (system)"
   else
     echo "check_imports: $dll is not a system DLL (allowed: $allowed)"

@@ -13,13 +13,12 @@
 # server and every Windows process under it at once.
 set -eu
 
-if [ $# -ne 3 ]; then
+usage() {
   echo "usage: $0 start|stop WINESERVER WINEBOOT" >&2
   exit 2
-fi
-action=$1
-wineserver=$2
-wineboot=$3
+}
+[ $# -eq 3 ] || usage
+action=$1 wineserver=$2 wineboot=$3
 if [ -z "${WINEPREFIX:-}" ]; then
   echo "wine_server: WINEPREFIX is not set" >&2
   exit 2
@@ -41,8 +40,5 @@ stop)
   "$wineserver" -w </dev/null >/dev/null 2>&1 || true
   echo "wine_server: wineserver stopped for $WINEPREFIX"
   ;;
-*)
-  echo "usage: $0 start|stop WINESERVER WINEBOOT" >&2
-  exit 2
-  ;;
+*) usage ;;
 esac

@@ -15,8 +15,8 @@ set -u
 export LC_ALL=C.UTF-8
 wine=$1 helpers=$2
 # wine shows the Linux root as drive Z:.
-tagshift="Z:$(printf '%s' "$3" | tr / '\\')"
-batch="Z:$(printf '%s' "$4" | tr / '\\')"
+tagshift="Z:$(printf '%s' "$3" | tr / '\134')"
+batch="Z:$(printf '%s' "$4" | tr / '\134')"
 work=$(mktemp -d)
 trap 'exec 3>&-; [ -n "${run:-}" ] && kill "$run" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
