@@ -24,6 +24,7 @@ others=("$@")
 version=$(cmake -P "$root/cmake/print-version.cmake" 2>&1)
 [[ "$version" =~ ^[0-9]+(\.[0-9]+)+$ ]] || fail "cmake/print-version.cmake says \"$version\", not a version"
 debian_version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+[ "${debian_version%-*}" = "$version" ] || fail "debian/changelog is at $debian_version, not at version $version"
 check=$(dirname "$dist")/dist-check
 corpus=$root/../shared/corpus
 rm -rf "$check"
