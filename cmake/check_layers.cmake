@@ -1,13 +1,11 @@
-# Fails when a file includes a header that its layer may not use, naming the
-# file, the line and the header. frontend/ may include convert/ and
-# runtime/, convert/ may include runtime/, runtime/ nothing above it;
-# runtime/posix/ and runtime/windows/ only their own folder and runtime/.
+# Fails when a file includes a header that its layer may not use (allowed_*
+# below), naming the file, the line and the header.
 #   cmake -DSOURCE_DIR=<src> [-DAS=<folder>] -P check_layers.cmake -- FILE...
-# A file's layer is the folder under SOURCE_DIR that holds it, or AS for
-# files kept elsewhere that stand in for one of its files (the tests'
-# probes). A header is found where the compiler finds it: "x.h" beside the
-# including file, then under SOURCE_DIR, <x.h> under SOURCE_DIR alone. An
-# include found in neither is not ours (or the compiler's error).
+# A file's layer is its folder under SOURCE_DIR, or AS for files kept
+# elsewhere that stand in for one of its files (the tests' probes). A header
+# is found where the compiler finds it: "x.h" beside the including file, then
+# under SOURCE_DIR, <x.h> under SOURCE_DIR alone; one found in neither is not
+# ours (or the compiler's error).
 cmake_minimum_required(VERSION 3.25)
 
 # The folder a file or header belongs to, relative to SOURCE_DIR: one of the
