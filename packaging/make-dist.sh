@@ -153,9 +153,7 @@ linux_tarball release x86_64 g++ release
 linux_tarball aarch64 aarch64 aarch64-linux-gnu-g++ aarch64-release
 linux_tarball armhf armhf arm-linux-gnueabihf-g++ armhf-release
 windows_zip
-for arch in amd64 arm64 armhf; do
-  debian_package "$arch"
-done
+for arch in amd64 arm64 armhf; do debian_package "$arch"; done
 (cd "$dist" && sha256sum -- tagshift* >SHA256SUMS)
 echo "make-dist: tagshift $version in $dist:"
 cat "$dist/SHA256SUMS"
