@@ -5,17 +5,13 @@
 # as a zip, the Debian packages for amd64, arm64 and armhf, and SHA256SUMS
 # over them all. `cmake --workflow --preset dist` runs it; it may also be
 # run by hand from a clone, with CMAKE_BUILD_PARALLEL_LEVEL jobs (else one
-# a processor).
-#
+# a processor). Intermediate files go to build/dist-work/.
 # Every file comes out bit for bit the same from any clone of the same
 # commit, in any folder, at any time and under any umask: the builds work
 # in a tree exported from the commit, paths are mapped out of what the
 # compiler writes, times come from the commit (the archives) or from
 # debian/changelog (the packages, through dpkg), and the archives' entries
 # are sorted, with fixed owners and modes.
-#
-# Intermediate files go to build/dist-work/. Uncommitted changes are not
-# in the release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD dist=$PWD/build/dist work=$PWD/build/dist-work
@@ -76,9 +72,8 @@ pack_tar() {
     gzip -9 -n >"$dist/$folder.tar.gz"
 }
 
-# A release build, configured by a preset of the tree exported from the
-# commit with the build type and options of a distribution, without the
-# tests and without -Werror, in the tree's folder build/NAME.
+# A release build by a preset of the exported tree, with a distribution's
+# options, in the tree's folder build/NAME.
 release_build() {
   local preset=$1 name=$2
   shift 2
@@ -88,8 +83,7 @@ release_build() {
   cmake --build "$source/build/$name" --parallel "$jobs"
 }
 
-# The static Linux programs of one processor, installed stripped with the
-# manual pages and notes into the tarball's folder.
+# The static Linux programs of one processor, stripped, with manual pages and notes.
 linux_tarball() {
   local preset=$1 arch=$2 compiler=$3 folder=tagshift-$version-linux-$2
   release_build "$preset" "$4"
@@ -99,25 +93,22 @@ linux_tarball() {
   pack_tar "$folder"
 }
 
-# A text file with CR LF line ends, for Windows.
-crlf() { sed 's/$/\r/' "$1"; }
+# A text file (or the input) with CR LF line ends, for Windows.
+crlf() { sed 's/$/\r/' "$@"; }
 
-# tagshift.exe and tagshift-batch.exe, stripped, with the Windows user's
-# README and the notes.
-# The linker strips them (-s): strip would write a time stamp into the PE
-# header, where the linker leaves none (--no-insert-timestamp).
+# tagshift.exe and tagshift-batch.exe with the Windows user's README and the
+# notes, stripped by the linker (-s): strip would write a time stamp into the
+# PE header, where the linker leaves none (--no-insert-timestamp).
 windows_zip() {
   local build=$source/build/windows-release folder=$work/stage/windows
   local compiler=x86_64-w64-mingw32-g++-posix zip=$dist/tagshift-$version-windows-x86_64.zip
   release_build mingw windows-release -DCMAKE_EXE_LINKER_FLAGS="-static -s"
   mkdir -p "$folder"
   cp "$build/tagshift.exe" "$build/tagshift-batch.exe" "$folder/"
-  sed "s/@VERSION@/$version/g" packaging/windows/README.txt >"$work/README.txt"
-  crlf "$work/README.txt" >"$folder/README.txt"
+  sed "s/@VERSION@/$version/g" packaging/windows/README.txt | crlf >"$folder/README.txt"
   crlf LICENSE >"$folder/LICENSE.txt"
   notices_for "$(basename "$zip")" "$compiler" crt2.o libmsvcrt.a libmingwex.a libwinpthread.a \
-    libstdc++.a libgcc.a libgcc_eh.a >"$work/NOTICES"
-  crlf "$work/NOTICES" >"$folder/THIRD-PARTY-NOTICES.txt"
+    libstdc++.a libgcc.a libgcc_eh.a | crlf >"$folder/THIRD-PARTY-NOTICES.txt"
   chmod 644 "$folder"/*
   touch -d "@$SOURCE_DATE_EPOCH" "$folder"/*
   # -X leaves out the Unix owners and time fields, -D the folder entry;
@@ -148,9 +139,7 @@ git show HEAD:CMakeLists.txt >"$work/CMakeLists.txt"
 version=$(cmake -DFILE="$work/CMakeLists.txt" -P cmake/print-version.cmake)
 debian_version=$(git show HEAD:debian/changelog | dpkg-parsechangelog -l - -S Version)
 source=$work/src/tagshift-$version
-if [ -z "$version" ] || [ -z "$debian_version" ]; then
-  fail "no version in CMakeLists.txt or debian/changelog"
-fi
+[[ -n $version && -n $debian_version ]] || fail "no version in CMakeLists.txt or debian/changelog"
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
 # dpkg-deb sets the time of a file in a package to the changelog's only
@@ -164,9 +153,7 @@ linux_tarball release x86_64 g++ release
 linux_tarball aarch64 aarch64 aarch64-linux-gnu-g++ aarch64-release
 linux_tarball armhf armhf arm-linux-gnueabihf-g++ armhf-release
 windows_zip
-for arch in amd64 arm64 armhf; do
-  debian_package "$arch"
-done
+for arch in amd64 arm64 armhf; do debian_package "$arch"; done
 (cd "$dist" && sha256sum -- tagshift* >SHA256SUMS)
 echo "make-dist: tagshift $version in $dist:"
 cat "$dist/SHA256SUMS"
