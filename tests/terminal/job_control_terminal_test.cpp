@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -157,14 +158,44 @@ TEST_F(FedConversion, StopAndContinueBackToBackNeverLeaveItStopped) {
   expectDone(run, conversionScreen("JOB.ANS", "JOB.CVT"));
 }
 
+// ASAN_OPTIONS, for the programs started while it lives, with the leak
+// check at the end left out (a later option overrides an earlier one).
+class LeakCheckLeftOut {
+public:
+  LeakCheckLeftOut() {
+    const char *found = std::getenv("ASAN_OPTIONS");
+    if (found != nullptr) {
+      found_ = found;
+    }
+    setenv("ASAN_OPTIONS", (found_.value_or("") + ":detect_leaks=0").c_str(), 1);
+  }
+  ~LeakCheckLeftOut() {
+    if (found_.has_value()) {
+      setenv("ASAN_OPTIONS", found_->c_str(), 1);
+    } else {
+      unsetenv("ASAN_OPTIONS");
+    }
+  }
+  LeakCheckLeftOut(const LeakCheckLeftOut &) = delete;
+  LeakCheckLeftOut &operator=(const LeakCheckLeftOut &) = delete;
+
+private:
+  std::optional<std::string> found_;
+};
+
 // A script in a shell without job control that stops and continues the
 // program over and over (kill -TSTP, kill -CONT) while it writes its last
 // lines and ends. In an orphaned process group the system makes no stop,
 // but each signal still hands the terminal back and takes it again; the
 // last hand-back, at the end, must never be undone by a signal that comes
 // while it is made.
+//
+// In a sanitizer build the program goes without LeakSanitizer's check at
+// its end: the check stops the program's threads under ptrace, which such
+// a storm keeps from ever completing on a loaded machine.
 TEST_F(FedConversion, AStopAndContinueStormUpToTheEndLeavesTheTerminalUsable) {
   constexpr int kPairsBeforeTheEnd = 500;
+  const LeakCheckLeftOut leakCheckLeftOut;
   PtyRun &run = startConverting();
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   for (int pair = 0; run.isRunning() && std::chrono::steady_clock::now() < deadline; ++pair) {
