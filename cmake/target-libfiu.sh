@@ -14,10 +14,7 @@ debian_architecture() {
   aarch64) echo arm64 ;;
   arm) echo armhf ;;
   s390x) echo s390x ;;
-  *)
-    echo "target-libfiu: unknown target $1" >&2
-    return 1
-    ;;
+  *) echo "target-libfiu: unknown target $1" >&2 && return 1 ;;
   esac
 }
 
@@ -25,9 +22,7 @@ fetch() {
   local target=$1 architecture
   architecture=$(debian_architecture "$target")
   local root=build/target-libfiu/$target
-  if [ -f "$root/usr/lib/fiu/fiu_posix_preload.so" ]; then
-    return 0
-  fi
+  [ ! -f "$root/usr/lib/fiu/fiu_posix_preload.so" ] || return 0
   local state=build/target-libfiu/apt-$architecture
   mkdir -p "$state/lists/partial" "$state/archives/partial" "$root"
   local options=(
@@ -46,6 +41,4 @@ fetch() {
   echo "target-libfiu: libfiu for $target in $root"
 }
 
-for target in "$@"; do
-  fetch "$target"
-done
+for target in "$@"; do fetch "$target"; done
