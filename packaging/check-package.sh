@@ -57,10 +57,8 @@ mkdir "$work/repository" && cp "$native" "$work/repository/"
 (cd "$work/repository" && dpkg-scanpackages --multiversion . >Packages 2>/dev/null)
 piuparts ${base[@]+"${base[@]}"} --distribution=bookworm --mirror=http://deb.debian.org/debian \
   --bindmount="$work/repository" --extra-repo="deb [trusted=yes] file://$work/repository ./" \
-  --install-remove-install --fail-on-broken-symlinks "$native" >"$work/piuparts.log" 2>&1 || {
-  cat "$work/piuparts.log" >&2
-  fail "piuparts fails on $native"
-}
+  --install-remove-install --fail-on-broken-symlinks "$native" >"$work/piuparts.log" 2>&1 ||
+  { cat "$work/piuparts.log" >&2 && fail "piuparts fails on $native"; }
 grep ' INFO: PASS: ' "$work/piuparts.log"
 echo "check-package: piuparts: $(basename "$native") installs, upgrades over itself, is removed and purged cleanly"
 

@@ -35,11 +35,10 @@ fi
 # run-clang-tidy fails on any finding; the log shows what was found.
 tidy() {
   local build=$1 files=$2
-  shift 2
   [ -f "$build/compile_commands.json" ] ||
     { echo "check-style: $build has no compile_commands.json, skipped" >&2 && return 0; }
   run-clang-tidy -quiet -j "$(nproc)" -p "$build" "-extra-arg=-Wno-unknown-warning-option" \
-    "$@" "$files" >"$build/clang-tidy.log" 2>&1 || {
+    "${@:3}" "$files" >"$build/clang-tidy.log" 2>&1 || {
     grep -E 'warning:|error:' "$build/clang-tidy.log" >&2 || cat "$build/clang-tidy.log" >&2
     return 1
   }
