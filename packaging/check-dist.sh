@@ -53,8 +53,7 @@ check_sums() {
 # The notices of a download begin as THIRD-PARTY-NOTICES does and name the
 # libraries' packages at the end.
 check_notices() {
-  cmp -s -n "$(wc -c <"$root/THIRD-PARTY-NOTICES")" "$root/THIRD-PARTY-NOTICES" "$1" ||
-    fail "$1 is not THIRD-PARTY-NOTICES"
+  cmp -s -n "$(wc -c <"$root/THIRD-PARTY-NOTICES")" "$root/THIRD-PARTY-NOTICES" "$1" || fail "$1 is not THIRD-PARTY-NOTICES"
   grep -q '^Built with' "$1" || fail "$1 names no libraries' packages"
 }
 
@@ -101,9 +100,8 @@ check_zip() {
   unzip -q "$dist/tagshift-$version-windows-x86_64.zip" -d "$folder"
   need "the zip" "$folder" tagshift.exe tagshift-batch.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt
   # Every line of a Windows text file ends in CR LF.
-  for file in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
-    ! grep -q $'[^\r]$\|^$' "$folder/$file" || fail "$file has lines without CR LF"
-  done
+  ! file=$(cd "$folder" && grep -l $'[^\r]$\|^$' README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt) ||
+    fail "${file//$'\n'/, } has lines without CR LF"
   tr -d '\r' <"$folder/LICENSE.txt" | cmp -s - "$root/LICENSE" || fail "LICENSE.txt differs"
   tr -d '\r' <"$folder/THIRD-PARTY-NOTICES.txt" >"$check/windows-notices"
   check_notices "$check/windows-notices"
@@ -195,8 +193,8 @@ check_batch_reference() {
       [ "$status" -ne 2 ] || translation=$((translation + 1))
     fi
   done
-  [ "$(cat "$check/batch-reference/status")" -eq "$((refused > 0))" ] ||
-    fail "tagshift-batch on the corpus ended with status $(cat "$check/batch-reference/status")"
+  [ "$(<"$check/batch-reference/status")" -eq "$((refused > 0))" ] ||
+    fail "tagshift-batch on the corpus ended with status $(<"$check/batch-reference/status")"
   [[ "$(tail -n 1 "$report")" == "$ok converted"* ]] ||
     fail "tagshift-batch's count line is \"$(tail -n 1 "$report")\", tagshift converts $ok"
   [ "$(grep -cE '^stopped: .*: line [0-9,]+, column [0-9,]+: Ctrl-[FK] .* has no macro$' "$report")" \
