@@ -25,14 +25,9 @@ fetch() {
   [ ! -f "$root/usr/lib/fiu/fiu_posix_preload.so" ] || return 0
   local state=build/target-libfiu/apt-$architecture
   mkdir -p "$state/lists/partial" "$state/archives/partial" "$root"
-  local options=(
-    -o "APT::Architecture=$architecture"
-    -o "APT::Architectures=$architecture"
-    -o "Dir::State::Lists=$PWD/$state/lists"
-    -o "Dir::Cache=$PWD/$state"
-    -o "Dir::State::status=/dev/null"
-    -o "Debug::NoLocking=true"
-  )
+  local options=(-o "APT::Architecture=$architecture" -o "APT::Architectures=$architecture"
+    -o "Dir::State::Lists=$PWD/$state/lists" -o "Dir::Cache=$PWD/$state"
+    -o "Dir::State::status=/dev/null" -o "Debug::NoLocking=true")
   [ "$(id -u)" -ne 0 ] || options+=(-o "APT::Sandbox::User=root")
   apt-get "${options[@]}" -qq update
   (cd "$state/archives" && apt-get "${options[@]}" -qq download "libfiu0:$architecture")

@@ -210,9 +210,7 @@ check_source
 for arch in x86_64 aarch64 armhf; do check_tarball "$arch"; done
 # One wineserver for every Windows run, as the windows workflow's tests
 # have: a server that goes while the next run starts can fail that run.
-wine_server() {
-  sh "$root/tests/windows/wine_server.sh" "$1" "$(command -v wineserver)" "$(command -v wineboot)"
-}
+wine_server() { sh "$root/tests/windows/wine_server.sh" "$1" "$(command -v wineserver)" "$(command -v wineboot)"; }
 wine_server start
 trap 'wine_server stop >/dev/null' EXIT
 check_zip
