@@ -12,21 +12,14 @@ set -euo pipefail
 
 binfmt=/proc/sys/fs/binfmt_misc
 
-if [ ! -e "$binfmt/register" ]; then
-  mount -t binfmt_misc binfmt_misc "$binfmt"
-fi
+[ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt"
 
 for target in "$@"; do
   conf=/usr/lib/binfmt.d/qemu-$target.conf
-  if [ ! -f "$conf" ]; then
-    echo "qemu-binfmt: $conf is missing (install qemu-user-static)" >&2
-    exit 1
-  fi
+  [ -f "$conf" ] || { echo "qemu-binfmt: $conf is missing (install qemu-user-static)" >&2 && exit 1; }
   entry=$binfmt/qemu-$target
-  if [ -f "$entry" ] && grep -qx 'flags: PF' "$entry" && grep -qx enabled "$entry"; then
-    continue
-  fi
   if [ -f "$entry" ]; then
+    ! grep -qx 'flags: PF' "$entry" || ! grep -qx enabled "$entry" || continue
     echo -1 >"$entry"
   fi
   # Debian's line with the flags replaced: the last field.

@@ -14,10 +14,7 @@ debian_architecture() {
   aarch64) echo arm64 ;;
   arm) echo armhf ;;
   s390x) echo s390x ;;
-  *)
-    echo "target-libfiu: unknown target $1" >&2
-    return 1
-    ;;
+  *) echo "target-libfiu: unknown target $1" >&2 && return 1 ;;
   esac
 }
 
@@ -25,19 +22,12 @@ fetch() {
   local target=$1 architecture
   architecture=$(debian_architecture "$target")
   local root=build/target-libfiu/$target
-  if [ -f "$root/usr/lib/fiu/fiu_posix_preload.so" ]; then
-    return 0
-  fi
+  [ ! -f "$root/usr/lib/fiu/fiu_posix_preload.so" ] || return 0
   local state=build/target-libfiu/apt-$architecture
   mkdir -p "$state/lists/partial" "$state/archives/partial" "$root"
-  local options=(
-    -o "APT::Architecture=$architecture"
-    -o "APT::Architectures=$architecture"
-    -o "Dir::State::Lists=$PWD/$state/lists"
-    -o "Dir::Cache=$PWD/$state"
-    -o "Dir::State::status=/dev/null"
-    -o "Debug::NoLocking=true"
-  )
+  local options=(-o "APT::Architecture=$architecture" -o "APT::Architectures=$architecture"
+    -o "Dir::State::Lists=$PWD/$state/lists" -o "Dir::Cache=$PWD/$state"
+    -o "Dir::State::status=/dev/null" -o "Debug::NoLocking=true")
   [ "$(id -u)" -ne 0 ] || options+=(-o "APT::Sandbox::User=root")
   apt-get "${options[@]}" -qq update
   (cd "$state/archives" && apt-get "${options[@]}" -qq download "libfiu0:$architecture")
@@ -46,6 +36,4 @@ fetch() {
   echo "target-libfiu: libfiu for $target in $root"
 }
 
-for target in "$@"; do
-  fetch "$target"
-done
+for target in "$@"; do fetch "$target"; done

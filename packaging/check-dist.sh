@@ -1,16 +1,14 @@
 #!/usr/bin/env bash
 # Checks the release in DIST (build/dist) as its users get it: what each
-# download holds, and that every download's programs convert the corpus
-# as the x86-64 tarball's do (the list: docs/releasing.md). Other
-# processors' programs run under qemu-user (cmake/qemu-binfmt.sh), the Arm
-# packages' with the multiarch libc6 and libstdc++6, the .exe files under
-# wine, in $WINEPREFIX or a prefix of its own under DIST/../dist-check.
+# download holds, and that every download's programs convert the corpus as
+# the x86-64 tarball's do (the list: docs/releasing.md). Other processors'
+# programs run under qemu-user, the .exe files under wine, in $WINEPREFIX
+# or a prefix of its own under DIST/../dist-check.
 #
 #   bash packaging/check-dist.sh [--version-info=VERSION_INFO.exe] DIST [OTHER-PROGRAM...]
 #
-# VERSION_INFO.exe (the windows workflow's tests/windows/version_info.exe)
-# reads the .exe files' version resource; OTHER-PROGRAM (such as the s390x
-# test build's tagshift) joins the corpus comparison.
+# VERSION_INFO.exe (the windows workflow's) reads the .exe files' version
+# resource; OTHER-PROGRAM (the s390x test build's tagshift) joins the corpus comparison.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -27,8 +25,7 @@ debian_version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 [ "${debian_version%-*}" = "$version" ] || fail "debian/changelog is at $debian_version, not at version $version"
 check=$(dirname "$dist")/dist-check
 corpus=$root/../shared/corpus
-rm -rf "$check"
-mkdir -p "$check"
+rm -rf "$check" && mkdir -p "$check"
 export WINEPREFIX=${WINEPREFIX:-$check/wineprefix} WINEDEBUG=-all
 # The Windows programs are started by wine, once more where wine failed to
 # start one at all.
@@ -38,10 +35,7 @@ tarball=$check/tagshift-$version-linux
 # need LABEL FOLDER FILE...: each FILE is in FOLDER.
 need() {
   local label=$1 folder=$2 file
-  shift 2
-  for file in "$@"; do
-    [ -f "$folder/$file" ] || fail "$label holds no $file"
-  done
+  for file in "${@:3}"; do [ -f "$folder/$file" ] || fail "$label holds no $file"; done
 }
 
 # Every file the release promises, and no other.
@@ -59,8 +53,7 @@ check_sums() {
 # The notices of a download begin as THIRD-PARTY-NOTICES does and name the
 # libraries' packages at the end.
 check_notices() {
-  cmp -s -n "$(wc -c <"$root/THIRD-PARTY-NOTICES")" "$root/THIRD-PARTY-NOTICES" "$1" ||
-    fail "$1 is not THIRD-PARTY-NOTICES"
+  cmp -s -n "$(wc -c <"$root/THIRD-PARTY-NOTICES")" "$root/THIRD-PARTY-NOTICES" "$1" || fail "$1 is not THIRD-PARTY-NOTICES"
   grep -q '^Built with' "$1" || fail "$1 names no libraries' packages"
 }
 
@@ -71,8 +64,7 @@ check_source() {
 }
 
 check_tarball() {
-  local arch=$1 folder=$tarball-$1 program
-  local docs=$tarball-$1/share/doc/tagshift
+  local arch=$1 folder=$tarball-$1 docs=$tarball-$1/share/doc/tagshift program
   tar -xzf "$dist/tagshift-$version-linux-$arch.tar.gz" -C "$check"
   need "tagshift-$version-linux-$arch.tar.gz" "$folder" bin/tagshift bin/tagshift-batch \
     share/man/man1/tagshift{,-batch}.1 share/doc/tagshift/{README.md,LICENSE,THIRD-PARTY-NOTICES}
@@ -83,6 +75,7 @@ check_tarball() {
     [[ "$(readelf -lW "$folder/bin/$program")" != *'Requesting program interpreter'* ]] ||
       fail "$arch: bin/$program is not static"
   done
+  [ "$arch" = x86_64 ] || batch[$arch]=$folder/bin/tagshift-batch
   echo "check-dist: linux-$arch: static programs, manual pages, README, LICENSE, notices"
 }
 
@@ -104,13 +97,11 @@ check_links() {
 
 check_zip() {
   local folder=$check/windows file program
-  mkdir -p "$folder"
-  (cd "$folder" && unzip -q "$dist/tagshift-$version-windows-x86_64.zip")
+  unzip -q "$dist/tagshift-$version-windows-x86_64.zip" -d "$folder"
   need "the zip" "$folder" tagshift.exe tagshift-batch.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt
   # Every line of a Windows text file ends in CR LF.
-  for file in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
-    ! grep -q $'[^\r]$\|^$' "$folder/$file" || fail "$file has lines without CR LF"
-  done
+  ! file=$(cd "$folder" && grep -l $'[^\r]$\|^$' README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt) ||
+    fail "${file//$'\n'/, } has lines without CR LF"
   tr -d '\r' <"$folder/LICENSE.txt" | cmp -s - "$root/LICENSE" || fail "LICENSE.txt differs"
   tr -d '\r' <"$folder/THIRD-PARTY-NOTICES.txt" >"$check/windows-notices"
   check_notices "$check/windows-notices"
@@ -140,17 +131,17 @@ check_package() {
   # dh_compress packs the README; its links are read from the text.
   gzip -dc "$docs/README.md.gz" >"$check/README-$arch.md"
   check_links "$check/README-$arch.md" "$docs" "$folder" "$arch.deb"
+  batch[$arch.deb]=$folder/usr/bin/tagshift-batch
 }
 
 # tagshift-batch as started by COMMAND...: --version and --help answer
 # with status 0 on standard output.
 check_batch_answers() {
   local label=$1 output status=0
-  shift
-  output=$(setsid -w "$@" --version </dev/null 2>&1) || status=$?
+  output=$(setsid -w "${@:2}" --version </dev/null 2>&1) || status=$?
   { [ "$status" -eq 0 ] && [ "$(head -n 1 <<<"$output" | tr -d '\r')" = "tagshift-batch $version" ]; } ||
     fail "$label: tagshift-batch --version ends with status $status, saying: $output"
-  output=$(setsid -w "$@" --help </dev/null 2>/dev/null) || status=$?
+  output=$(setsid -w "${@:2}" --help </dev/null 2>/dev/null) || status=$?
   { [ "$status" -eq 0 ] && [[ "$output" == *--output* && "$output" == *--check* ]]; } ||
     fail "$label: tagshift-batch --help ends with status $status or names no options"
 }
@@ -158,17 +149,24 @@ check_batch_answers() {
 # One tagshift-batch run, started by COMMAND..., over a copy of the corpus
 # folder, with the current folder as the default: into NAME/converted, its
 # report (CR taken out) in NAME/report, its exit status in NAME/status.
+# Any NAME but the reference is then held against the x86-64 tarball's:
+# the same outputs, report and exit status.
 batch_corpus() {
-  local name=$1 folder=$check/batch-$1 status=0
-  shift
-  mkdir -p "$folder"
-  cp -R "$corpus" "$folder/corpus"
-  (cd "$folder/corpus" && setsid -w "$@" </dev/null >"$folder/report.raw" 2>"$folder/errors") || status=$?
+  local name=$1 folder=$check/batch-$1 reference=$check/batch-reference status=0
+  mkdir -p "$folder" && cp -R "$corpus" "$folder/corpus"
+  (cd "$folder/corpus" && setsid -w "${@:2}" </dev/null >"$folder/report.raw" 2>"$folder/errors") || status=$?
   tr -d '\r' <"$folder/report.raw" >"$folder/report"
   echo "$status" >"$folder/status"
   [ -d "$folder/corpus/converted" ] || fail "$name: tagshift-batch made no converted folder"
   [ -z "$(find "$folder/corpus/converted" -name '.tagshift-*')" ] ||
     fail "$name: tagshift-batch left temporary files in converted"
+  [ "$name" != reference ] || return 0
+  diff -r "$reference/corpus/converted" "$folder/corpus/converted" >/dev/null ||
+    fail "$name: tagshift-batch converts the corpus otherwise than the x86-64 tarball's"
+  cmp -s "$reference/report" "$folder/report" ||
+    fail "$name: tagshift-batch reports otherwise on the corpus: $(diff "$reference/report" "$folder/report" | head -n 5)"
+  cmp -s "$reference/status" "$folder/status" ||
+    fail "$name: tagshift-batch ends with status $(cat "$folder/status") on the corpus"
 }
 
 # The x86-64 tarball's tagshift-batch against its tagshift: every corpus
@@ -181,11 +179,9 @@ check_batch_reference() {
   local report=$check/batch-reference/report file name status ok=0 refused=0 translation=0
   mkdir -p "$scratch"
   for file in "$corpus"/*; do
-    name=$(basename "$file")
+    name=${file##*/} status=0
     [[ "${name,,}" =~ \.(ans|asc|avt)$ ]] || continue
-    rm -f "$scratch"/*
-    cp "$file" "$scratch/X.ANS"
-    status=0
+    rm -f "$scratch"/* && cp "$file" "$scratch/X.ANS"
     (cd "$scratch" && setsid -w "$tarball-x86_64/bin/tagshift" LF X </dev/null >/dev/null) || status=$?
     if [ "$status" -eq 0 ]; then
       ok=$((ok + 1))
@@ -197,8 +193,8 @@ check_batch_reference() {
       [ "$status" -ne 2 ] || translation=$((translation + 1))
     fi
   done
-  [ "$(cat "$check/batch-reference/status")" -eq "$((refused > 0))" ] ||
-    fail "tagshift-batch on the corpus ended with status $(cat "$check/batch-reference/status")"
+  [ "$(<"$check/batch-reference/status")" -eq "$((refused > 0))" ] ||
+    fail "tagshift-batch on the corpus ended with status $(<"$check/batch-reference/status")"
   [[ "$(tail -n 1 "$report")" == "$ok converted"* ]] ||
     fail "tagshift-batch's count line is \"$(tail -n 1 "$report")\", tagshift converts $ok"
   [ "$(grep -cE '^stopped: .*: line [0-9,]+, column [0-9,]+: Ctrl-[FK] .* has no macro$' "$report")" \
@@ -207,59 +203,33 @@ check_batch_reference() {
     "and names line, column and code of its $translation translation errors"
 }
 
-# Another download's tagshift-batch against the x86-64 tarball's, on the
-# corpus: the same outputs, report and exit status.
-check_batch_download() {
-  local reference=$check/batch-reference other=$check/batch-$1
-  diff -r "$reference/corpus/converted" "$other/corpus/converted" >/dev/null ||
-    fail "$1: tagshift-batch converts the corpus otherwise than the x86-64 tarball's"
-  cmp -s "$reference/report" "$other/report" ||
-    fail "$1: tagshift-batch reports otherwise on the corpus: $(diff "$reference/report" "$other/report" | head -n 5)"
-  cmp -s "$reference/status" "$other/status" ||
-    fail "$1: tagshift-batch ends with status $(cat "$other/status") on the corpus"
-}
-
+# tagshift-batch of each download but the x86-64 tarball, the reference.
+declare -A batch
 check_sums
 check_source
-for arch in x86_64 aarch64 armhf; do
-  check_tarball "$arch"
-done
+for arch in x86_64 aarch64 armhf; do check_tarball "$arch"; done
 # One wineserver for every Windows run, as the windows workflow's tests
 # have: a server that goes while the next run starts can fail that run.
-wine_server() {
-  sh "$root/tests/windows/wine_server.sh" "$1" "$(command -v wineserver)" "$(command -v wineboot)"
-}
+wine_server() { sh "$root/tests/windows/wine_server.sh" "$1" "$(command -v wineserver)" "$(command -v wineboot)"; }
 wine_server start
 trap 'wine_server stop >/dev/null' EXIT
 check_zip
-for arch in amd64 arm64 armhf; do
-  check_package "$arch"
-done
+for arch in amd64 arm64 armhf; do check_package "$arch"; done
 
 # The x86-64 tarball's program is the reference for all the others.
 bash "$root/tests/cross/compare_builds.sh" "$tarball-"{x86_64,aarch64,armhf}/bin/tagshift \
   "$check/deb-"{amd64,arm64,armhf}/usr/bin/tagshift ${others[@]+"${others[@]}"} \
   --launcher="$wine" "$check/windows/tagshift.exe"
 
-# tagshift-batch in every download, the x86-64 tarball's as the reference.
-declare -A batch=([aarch64]=$tarball-aarch64/bin/tagshift-batch [armhf]=$tarball-armhf/bin/tagshift-batch
-  [amd64.deb]=$check/deb-amd64/usr/bin/tagshift-batch [arm64.deb]=$check/deb-arm64/usr/bin/tagshift-batch
-  [armhf.deb]=$check/deb-armhf/usr/bin/tagshift-batch)
 check_batch_answers x86_64 "$tarball-x86_64/bin/tagshift-batch"
-for name in "${!batch[@]}"; do
-  check_batch_answers "$name" "${batch[$name]}"
-done
+for name in "${!batch[@]}"; do check_batch_answers "$name" "${batch[$name]}"; done
 check_batch_answers windows "$wine" "$check/windows/tagshift-batch.exe"
 echo "check-dist: tagshift-batch --version and --help answer in all seven programs"
 if [ -d "$corpus" ]; then
   batch_corpus reference "$tarball-x86_64/bin/tagshift-batch"
   check_batch_reference
-  for name in "${!batch[@]}"; do
-    batch_corpus "$name" "${batch[$name]}"
-    check_batch_download "$name"
-  done
+  for name in "${!batch[@]}"; do batch_corpus "$name" "${batch[$name]}"; done
   batch_corpus windows "$wine" "$check/windows/tagshift-batch.exe"
-  check_batch_download windows
   echo "check-dist: tagshift-batch of ${!batch[*]} windows converts the corpus as the x86-64 tarball's does"
 else
   echo "check-dist: no corpus in $corpus: tagshift-batch converts no corpus"

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# The tree's style, as CI checks it: clang-format and clang-tidy
-# (.clang-tidy, every warning an error) find nothing in any C++ file, and
-# nor does shellcheck in any shell script (*.sh, and files that start
-# with a shell's #!). clang-tidy reads each file with the flags of a build that
-# compiles it: the test build for src/ and tests/, the fuzz and bench
-# builds for theirs, the Windows build for the Windows host and its tests.
-# A build folder without compile_commands.json is skipped, and said so.
+# The tree's style, as CI checks it: clang-format and clang-tidy (.clang-tidy,
+# every warning an error) find nothing in any C++ file, nor shellcheck in any
+# shell script (*.sh, and files that start with a shell's #!). clang-tidy reads
+# each file with the flags of a build that compiles it: the test build for src/
+# and tests/, the fuzz and bench builds for theirs, the Windows build for the
+# Windows host and its tests. A build without compile_commands.json is skipped.
 #
 # usage: tools/check-style.sh [--quick|--tidy] [build/test [build/fuzz [build/bench [build/windows]]]]
 # --quick: clang-format and shellcheck alone (no build needed); --tidy: clang-tidy alone.
@@ -15,8 +14,7 @@ cd "$(dirname "$0")/.."
 mode=all
 case "${1:-}" in --quick | --tidy) mode=${1#--} && shift ;; esac
 native=${1:-build/test} fuzz=${2:-build/fuzz} bench=${3:-build/bench} windows=${4:-build/windows}
-root=$PWD
-status=0
+root=$PWD status=0
 
 shell_scripts() {
   local file
@@ -37,13 +35,10 @@ fi
 # run-clang-tidy fails on any finding; the log shows what was found.
 tidy() {
   local build=$1 files=$2
-  shift 2
-  if [ ! -f "$build/compile_commands.json" ]; then
-    echo "check-style: $build has no compile_commands.json, skipped" >&2
-    return 0
-  fi
+  [ -f "$build/compile_commands.json" ] ||
+    { echo "check-style: $build has no compile_commands.json, skipped" >&2 && return 0; }
   run-clang-tidy -quiet -j "$(nproc)" -p "$build" "-extra-arg=-Wno-unknown-warning-option" \
-    "$@" "$files" >"$build/clang-tidy.log" 2>&1 || {
+    "${@:3}" "$files" >"$build/clang-tidy.log" 2>&1 || {
     grep -E 'warning:|error:' "$build/clang-tidy.log" >&2 || cat "$build/clang-tidy.log" >&2
     return 1
   }
@@ -53,13 +48,10 @@ tidy() {
 # the target's headers itself, and takes its own compiler headers.
 windows_includes() {
   local compiler
-  compiler=$(sed -n 's/^ *"command": "\([^ ]*++[^ ]*\) .*/\1/p' "$windows/compile_commands.json" |
-    head -n 1)
+  compiler=$(sed -n 's/^ *"command": "\([^ ]*++[^ ]*\) .*/\1/p' "$windows/compile_commands.json" | head -n 1)
   "$compiler" -E -x c++ - -v </dev/null 2>&1 |
     sed -n '/#include <...> search starts here/,/End of search/p' | grep '/c++' |
-    while read -r folder; do
-      echo "-extra-arg=-isystem$(realpath "$folder")"
-    done
+    while read -r folder; do echo "-extra-arg=-isystem$(realpath "$folder")"; done
 }
 
 # The Windows host's files compile only for Windows, and the layering

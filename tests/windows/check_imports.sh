@@ -10,18 +10,11 @@ set -eu
 # library, which mingw-w64's run-time is built on).
 allowed="KERNEL32.dll msvcrt.dll ntdll.dll ADVAPI32.dll USER32.dll"
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 OBJDUMP PROGRAM.exe" >&2
-  exit 2
-fi
-objdump=$1
-program=$2
+[ $# -eq 2 ] || { echo "usage: $0 OBJDUMP PROGRAM.exe" >&2 && exit 2; }
+objdump=$1 program=$2
 
 imports=$("$objdump" -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p')
-if [ -z "$imports" ]; then
-  echo "check_imports: $objdump found no imports in $program" >&2
-  exit 1
-fi
+[ -n "$imports" ] || { echo "check_imports: $objdump found no imports in $program" >&2 && exit 1; }
 status=0
 for dll in $imports; do
   # Windows' file names know no case.

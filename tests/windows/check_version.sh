@@ -9,10 +9,8 @@
 #     VERSION FILEVERSION DESCRIPTION COPYRIGHT
 set -eu
 
-if [ $# -ne 7 ]; then
-  echo "usage: $0 WINE VERSION_INFO.exe PROGRAM.exe VERSION FILEVERSION DESCRIPTION COPYRIGHT" >&2
-  exit 2
-fi
+[ $# -eq 7 ] ||
+  { echo "usage: $0 WINE VERSION_INFO.exe PROGRAM.exe VERSION FILEVERSION DESCRIPTION COPYRIGHT" >&2 && exit 2; }
 wine=$1 helper=$2 program=$3 version=$4 fileversion=$5 description=$6 copyright=$7
 name=$(basename "$program" .exe)
 
@@ -28,10 +26,8 @@ ProductVersion=$version"
 
 actual=$("$wine" "$helper" "$program" | tr -d '\r')
 if [ "$actual" != "$expected" ]; then
-  echo "check_version: the version resource of $program is" >&2
-  echo "$actual" >&2
-  echo "check_version: and should be" >&2
-  echo "$expected" >&2
+  printf 'check_version: the version resource of %s is\n%s\ncheck_version: and should be\n%s\n' \
+    "$program" "$actual" "$expected" >&2
   exit 1
 fi
 echo "$actual"

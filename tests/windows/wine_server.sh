@@ -19,10 +19,7 @@ usage() {
 }
 [ $# -eq 3 ] || usage
 action=$1 wineserver=$2 wineboot=$3
-if [ -z "${WINEPREFIX:-}" ]; then
-  echo "wine_server: WINEPREFIX is not set" >&2
-  exit 2
-fi
+[ -n "${WINEPREFIX:-}" ] || { echo "wine_server: WINEPREFIX is not set" >&2 && exit 2; }
 
 case $action in
 start)
