@@ -6,12 +6,10 @@
 # over them all. `cmake --workflow --preset dist` runs it; it may also be
 # run by hand from a clone, with CMAKE_BUILD_PARALLEL_LEVEL jobs (else one
 # a processor). Intermediate files go to build/dist-work/.
-# Every file comes out bit for bit the same from any clone of the same
-# commit, in any folder, at any time and under any umask: the builds work
-# in a tree exported from the commit, paths are mapped out of what the
-# compiler writes, times come from the commit (the archives) or from
-# debian/changelog (the packages, through dpkg), and the archives' entries
-# are sorted, with fixed owners and modes.
+# Every file comes out bit for bit the same from any clone of the commit
+# (docs/releasing.md): the builds work in a tree exported from it, paths are
+# mapped out of what the compiler writes, times come from the commit or
+# debian/changelog, and the archives' entries are sorted, owners and modes fixed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD dist=$PWD/build/dist work=$PWD/build/dist-work
