@@ -240,8 +240,9 @@ TEST_F(DumbTerminalAsAJob, AStopComesAtOnceWhileHeldOutputKeepsAWriteWaiting) {
   ASSERT_EQ(stopSignal, SIGTSTP) << "the stop waited for the held output";
   EXPECT_TRUE(keyboardModeGivenBack(run));
 
+  // Continued, it ends at once, often before its shell has told of the
+  // continue: its end is what shows that it went on.
   run.resumeInForeground();
-  ASSERT_TRUE(run.waitForContinue());
   const Ending ending = run.waitForEnd();
   EXPECT_TRUE(ending.exited && ending.exitStatus == 0) << ending;
   EXPECT_NE(run.screen().rowHolding("Done!"), 0) << describe(run.screen());
